@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// Payment analysis: classification and detail lines, monthly subtotals, the
+// payee ledger's routines, and the run totals with the usage notes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tolb/fixed_text.h"
+#include "tolb/run_state.h"
+
+namespace tolb {
+
+// Ends the record just read: counts it, closes a month, writes the detail
+// lines of each class it falls in, then resets the record.
+void end_of_record(run_state& run);
+
+// True when the text looks like transmission data: at least 20 characters
+// with at least two "/" and two "-".
+bool looks_like_xmit_data(std::string_view text);
+
+// Drops the first word and the white space after it; what is left is cut to
+// 15 characters.
+template <std::size_t Capacity>
+void skip_first_word(fixed_text<Capacity>& text);
+std::string_view rest_after_first_word(std::string_view text);
+
+// The subtotal block of one month, with its estimated service fee.
+void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count);
+// The service fee of a month of `count` payments, and the cost per payment.
+struct month_fee {
+  float fee = 0.0f;
+  float cost_per_payment = 0.0f;
+};
+month_fee monthly_fee(std::int64_t count, bool extra_rate);
+
+// Counts one payment to `payee`; a failed allocation stops the run.
+void add_payee(run_state& run, std::string_view payee, float amount);
+// Appends a fresh node named `payee`; a failed allocation stops the run.
+payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash);
+// Writes the sorted master payee listing and its totals line.
+void print_payee_list(run_state& run, payee_node* head);
+// Releases every node of the ledger.
+void free_payees(run_state& run, payee_node* head);
+
+// The end of the data: closes the last month, marks the console line done,
+// turns to summary pages, forms the summary figures and writes the listing
+// and the usage notes.
+void finish_totals(run_state& run);
+// The closing statistics; ends the report with a form feed.
+void print_usage_notes(run_state& run);
+
+template <std::size_t Capacity>
+void skip_first_word(fixed_text<Capacity>& text) {
+  std::string_view rest = rest_after_first_word(text.view());
+  text.assign(rest.substr(0, 15));
+}
+
+}  // namespace tolb

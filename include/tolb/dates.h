@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// Date arithmetic on the date texts of the export ("MM/DD/YY" with blank or
+// zero padding, or "M/DD/YY"; a four-digit year is read whole).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tolb/fixed_text.h"
+
+namespace tolb {
+
+// Consecutive days have consecutive numbers; the year is given in full.
+std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year);
+
+// The inclusive count of days from `earlier` to `later` (1 for the same day),
+// wrapped to 16 bits. Never fails: a field without digits counts as 0.
+std::int16_t day_span(std::string_view later, std::string_view earlier);
+
+// The month key: month part, separator and two-digit year ("1/93", " 1/93").
+fixed_text<5> month_key(std::string_view text);
+
+// Writes the month key of `previous` into `label_out`; true when the keys of
+// the two texts differ.
+bool month_changed(std::string_view current, std::string_view previous,
+                   fixed_text<15>& label_out);
+
+}  // namespace tolb

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The catalogue of fixed console lines, and the ways a run stops.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "tolb/run_state.h"
+
+namespace tolb {
+
+enum message_code {
+  MSG_GOODBYE,
+  MSG_USER_ABORT,
+  MSG_TERMINATED,
+  MSG_OUTPUT_NAME,
+  MSG_NOT_EXPORT,
+  MSG_NO_PAYMENTS,
+  MSG_NO_MEMORY,
+  MSG_RATES_STALE,
+  MSG_EXTRA_RATE,
+};
+
+inline constexpr std::string_view k_program_name = "Tolb";
+
+// Exit statuses.
+inline constexpr int k_status_ok = 0;
+inline constexpr int k_status_error = 1;
+inline constexpr int k_status_user_stop = 2;
+
+// Writes the lines of `code` on the console; an unknown code writes nothing.
+void show_message(run_state& run, int code);
+
+// Formats like printf and writes the result on the console.
+void console_print(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Thrown to end a run from deep inside; the entry catches it and returns the
+// status. The stop's console lines have been written by then.
+class run_stop : public std::exception {
+ public:
+  explicit run_stop(int status) : m_status(status) {}
+  int status() const { return m_status; }
+  const char* what() const noexcept override { return "run stopped"; }
+
+ private:
+  int m_status;
+};
+
+// Ends the run without further lines (usage screen, version).
+[[noreturn]] void stop_quietly(run_state& run, int status);
+// Error stop: the error lines already written, then MSG_TERMINATED and
+// MSG_GOODBYE, status 1.
+[[noreturn]] void stop_on_error(run_state& run);
+// Stop by the user (ESC, overwrite refused): MSG_USER_ABORT, MSG_GOODBYE.
+[[noreturn]] void stop_by_user(run_state& run);
+// Stop by SIGINT, SIGTERM or SIGHUP: the lines of a user stop, status
+// 128 + signal.
+[[noreturn]] void stop_by_signal(run_state& run, int signal_number);
+// Memory failure: MSG_NO_MEMORY, MSG_TERMINATED, no farewell, status 1.
+[[noreturn]] void stop_no_memory(run_state& run);
+// Ends the run when a stop signal has arrived; returns otherwise.
+void check_stop_signal(run_state& run);
+// The report could not be written: its error line, then an error stop.
+[[noreturn]] void stop_on_report_write_error(run_state& run);
+
+}  // namespace tolb

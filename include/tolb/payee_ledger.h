@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The payee ledger: one node per distinct payee, linked in the order of first
+// appearance, with a hash index beside the list so that finding a payee stays
+// cheap however many there are.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tolb {
+
+struct payee_node {
+  char name[35] = {};
+  std::int64_t pymts = 0;
+  float amount = 0.0f;
+  payee_node* next = nullptr;
+  // Kept beside the name for the index.
+  std::uint64_t hash = 0;
+  std::uint8_t name_size = 0;
+};
+
+class payee_ledger {
+ public:
+  payee_node* payee_head = nullptr;
+  payee_node* payee_tail = nullptr;
+  std::int64_t payee_count = 0;
+
+  // The node named exactly `name`, or null.
+  payee_node* find(std::string_view name, std::uint64_t hash) const;
+  // Appends a zeroed node named `name` and indexes it; null when memory ran
+  // out (the list is then unchanged).
+  payee_node* append(std::string_view name, std::uint64_t hash);
+  // Releases every node and the index.
+  void release();
+
+  static std::uint64_t hash_name(std::string_view name);
+
+ private:
+  bool grow_index();
+
+  std::vector<std::unique_ptr<payee_node[]>> m_chunks;
+  std::size_t m_chunk_used = 0;
+  std::unique_ptr<payee_node*[]> m_slots;
+  std::size_t m_slot_mask = 0;
+};
+
+}  // namespace tolb

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// The services Tolb takes from the system: console, keyboard, clock and
+// files. The run reaches them only through these interfaces, so tests hand
+// in fakes and the POSIX (or another) implementation lives apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolb {
+
+// Console output. Every write is flushed at once; write errors are ignored,
+// since a console that has gone away must never stop the run.
+class console_port {
+ public:
+  virtual ~console_port() = default;
+  // Writes the bytes as they stand.
+  virtual void write(std::string_view text) = 0;
+  // Switches to high intensity (true) or back to the attribute in effect at
+  // start (false). Writes nothing when the console is not a terminal.
+  virtual void set_high_intensity(bool on) = 0;
+  // Remembers the cursor position for the progress figure.
+  virtual void save_progress_position() = 0;
+  // Rewrites the progress figure at the saved position. Writes nothing when
+  // the console is not a terminal.
+  virtual void show_progress_figure(std::string_view figure) = 0;
+  // Writes the end mark at the saved position, clearing what stood right of
+  // it; off a terminal it is written straight at the cursor.
+  virtual void show_end_mark(std::string_view mark) = 0;
+};
+
+// Keys and the signals that end a run.
+class keyboard_port {
+ public:
+  virtual ~keyboard_port() = default;
+  // Cheap test, made once per export line: true when a key is waiting.
+  virtual bool key_pressed() = 0;
+  // Takes the waiting key (call only after key_pressed() gave true).
+  virtual int read_key() = 0;
+  // Waits for one key; nothing when no key can ever come (end of input, a
+  // read error, a background process) or when a stop signal arrived.
+  virtual std::optional<int> wait_key() = 0;
+  // The number of a signal that asks the run to end (SIGINT, SIGTERM,
+  // SIGHUP), or 0.
+  virtual int stop_signal() = 0;
+};
+
+struct civil_date {
+  int year = 0;   // in full, e.g. 1993
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+};
+
+class clock_port {
+ public:
+  virtual ~clock_port() = default;
+  // Today's local date.
+  virtual civil_date today() = 0;
+};
+
+// An export opened for reading in binary.
+class input_file {
+ public:
+  virtual ~input_file() = default;
+  // Reads up to size bytes; returns the count, 0 at the end, -1 on a read
+  // error.
+  virtual std::ptrdiff_t read(char* buffer, std::size_t size) = 0;
+  // Positions the next read at the byte offset; false on failure.
+  virtual bool seek(std::uint64_t offset) = 0;
+  // The file's size in bytes as the file system reports it.
+  virtual std::uint64_t size() = 0;
+};
+
+// A report opened for writing.
+class output_file {
+ public:
+  virtual ~output_file() = default;
+  // Writes all bytes; false when that failed.
+  virtual bool write(const char* data, std::size_t size) = 0;
+  // Closes the file; false when that failed. Called at most once.
+  virtual bool close() = 0;
+};
+
+enum class report_open_status { opened, failed, is_export };
+
+struct report_open_result {
+  report_open_status status = report_open_status::failed;
+  std::unique_ptr<output_file> file;
+};
+
+class file_port {
+ public:
+  virtual ~file_port() = default;
+  // Opens a regular file (links followed) for reading; null when the path
+  // cannot be opened or names no regular file.
+  virtual std::unique_ptr<input_file> open_export(const std::string& path) = 0;
+  // True when the path names an existing regular file (links followed).
+  virtual bool regular_file_exists(const std::string& path) = 0;
+  // True when the path names the very file that open_export opened last.
+  virtual bool is_export(const std::string& path) = 0;
+  // Opens the report for writing, created if absent and emptied if present;
+  // is_export (and nothing emptied) when it turns out to be the export.
+  virtual report_open_result open_report(const std::string& path) = 0;
+};
+
+// What the run asks memory for; a test can refuse one to prove the failure
+// path.
+enum class allocation_kind { payee_node, listing_lines };
+
+class memory_port {
+ public:
+  virtual ~memory_port() = default;
+  // False when the allocation must be treated as failed.
+  virtual bool allow(allocation_kind kind, std::size_t bytes) = 0;
+};
+
+// The bundle of services handed to a run.
+struct platform {
+  console_port& console;
+  keyboard_port& keyboard;
+  clock_port& clock;
+  file_port& files;
+  memory_port& memory;
+};
+
+}  // namespace tolb

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// The state of one run, owned by one object that the entry creates: the
+// names, the open files, the counts and sums, the record being read, the page
+// state and the payee ledger.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tolb/export_stream.h"
+#include "tolb/fixed_text.h"
+#include "tolb/payee_ledger.h"
+#include "tolb/platform.h"
+#include "tolb/report_pages.h"
+
+namespace tolb {
+
+// Every count and sum of one run. Counts that grow with the input are 64-bit;
+// amounts are single precision, as positive dollars.
+struct run_totals {
+  std::int64_t records_scanned = 0;
+  std::int64_t chars_read = 0;
+  std::int64_t input_length = 0;
+  std::int64_t credit_count = 0;
+  float credit_total = 0.0f;
+  std::int64_t debit_count = 0;
+  float debit_total = 0.0f;
+  std::int64_t sent_count = 0;
+  float sent_total = 0.0f;
+  std::int64_t pending_count = 0;
+  float pending_total = 0.0f;
+  std::int64_t month_count = 0;
+  float month_total = 0.0f;
+  fixed_text<15> month_label;
+  float elec_largest = 0.0f;
+  float elec_smallest = 1000000.0f;
+  std::int64_t lead_sum = 0;
+  std::int64_t lead_count = 0;
+  std::int16_t lead_min = 10000;
+  std::int16_t lead_max = 0;
+  std::int64_t stopped_count = 0;
+  std::int64_t elec_count = 0;
+  float elec_total = 0.0f;
+  float elec_share = 0.0f;
+  float elec_average = 0.0f;
+  std::int64_t lead_average = 0;
+};
+
+// The empty mark: a field that still holds it was not given in the record.
+inline constexpr std::string_view k_empty_mark = "*****";
+
+// The captured fields of the transaction being read.
+struct qif_record {
+  fixed_text<14> date{k_empty_mark};
+  fixed_text<14> amount_text{k_empty_mark};
+  fixed_text<14> check_number{k_empty_mark};
+  fixed_text<25> payee{k_empty_mark};
+  fixed_text<49> address{k_empty_mark};
+  fixed_text<99> memo;
+  fixed_text<49> stop_note{k_empty_mark};
+  fixed_text<4> cleared{" "};
+  float amount = 0.0f;
+  std::int64_t address_lines = 0;
+
+  // Back to the values every record starts from, the amount included.
+  void reset();
+};
+
+struct run_state {
+  explicit run_state(platform& services) : sys(services) {}
+  run_state(const run_state&) = delete;
+  run_state& operator=(const run_state&) = delete;
+
+  platform& sys;
+
+  // The paths as typed (opened as such) and as the console shows them.
+  std::string export_path;
+  std::string export_name;
+  std::string report_path;
+  std::string report_name;
+  bool extra_rate = false;
+
+  std::unique_ptr<input_file> export_file;
+  std::optional<export_stream> export_reader;
+  std::uint64_t header_position = 0;
+
+  report_pages pages;
+  run_totals totals;
+  qif_record record;
+
+  // Report period, as the date lines gave it.
+  fixed_text<14> first_date;
+  fixed_text<14> last_date;
+  bool first_date_taken = false;
+  fixed_text<15> today_text;
+
+  // Classification state kept from record to record.
+  fixed_text<15> previous_date;
+  bool has_xmit_data = false;
+  fixed_text<49> xmit_date;
+  std::int16_t lead_time = 0;
+
+  payee_ledger ledger;
+
+  // Set once a stop is under way, so that later failures stay silent.
+  bool stopping = false;
+};
+
+}  // namespace tolb

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/dates.h"
+
+#include <optional>
+
+namespace tolb {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Character n (counted from 1) of the text, if it has one.
+std::optional<char> char_at(std::string_view text, std::size_t n) {
+  if (n == 0 || n > text.size()) {
+    return std::nullopt;
+  }
+  return text[n - 1];
+}
+
+bool digits_at(std::string_view text, std::size_t first, std::size_t count) {
+  for (std::size_t n = first; n < first + count; ++n) {
+    auto c = char_at(text, n);
+    if (!c || !is_digit(*c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool not_digit_or_absent(std::string_view text, std::size_t n) {
+  auto c = char_at(text, n);
+  return !c || !is_digit(*c);
+}
+
+// A date text with a four-digit year, read as its two-digit form (century
+// digits removed) and the year in full.
+struct date_reading {
+  fixed_text<16> text;
+  std::optional<std::int32_t> full_year;
+};
+
+std::int32_t parse_digits(std::string_view digits) {
+  std::int32_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+date_reading read_date(std::string_view text) {
+  date_reading reading;
+  std::size_t century_at = 0;  // position of the century digits, from 1
+  if (digits_at(text, 7, 4) && !is_digit(text[5]) && not_digit_or_absent(text, 11)) {
+    century_at = 7;
+  } else if (digits_at(text, 6, 4) && !is_digit(text[4]) && not_digit_or_absent(text, 10)) {
+    century_at = 6;
+  }
+  if (century_at == 0) {
+    reading.text.assign(text);
+    return reading;
+  }
+  reading.full_year = parse_digits(text.substr(century_at - 1, 4));
+  char reduced[16];
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < text.size() && size < sizeof reduced; ++i) {
+    if (i + 1 != century_at && i + 1 != century_at + 1) {
+      reduced[size++] = text[i];
+    }
+  }
+  reading.text.assign({reduced, size});
+  return reading;
+}
+
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A two-character field read as a decimal integer: leading white space, one
+// sign, then digits; no digit gives 0.
+std::int32_t field_value(std::string_view text, std::size_t first) {
+  std::string_view field;
+  if (first <= text.size()) {
+    field = text.substr(first - 1, 2);
+  }
+  std::size_t i = 0;
+  while (i < field.size() && is_c_space(field[i])) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    negative = field[i] == '-';
+    ++i;
+  }
+  std::int32_t value = 0;
+  while (i < field.size() && is_digit(field[i])) {
+    value = value * 10 + (field[i] - '0');
+    ++i;
+  }
+  return negative ? -value : value;
+}
+
+std::int32_t date_day_number(std::string_view text) {
+  date_reading reading = read_date(text);
+  fixed_text<17> work;
+  if (reading.text.size() == 7) {
+    char padded[8] = {'0'};
+    reading.text.view().copy(padded + 1, 7);
+    work.assign({padded, 8});
+  } else {
+    work.assign(reading.text.view());
+  }
+  std::int32_t month = field_value(work.view(), 1);
+  std::int32_t day = field_value(work.view(), 4);
+  std::int32_t year = field_value(work.view(), 7);
+  if (reading.full_year) {
+    year = *reading.full_year;
+  } else if (year >= 50 && year <= 99) {
+    year += 1900;
+  } else {
+    year += 2000;
+  }
+  return day_number(month, day, year);
+}
+
+}  // namespace
+
+std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year) {
+  std::int32_t m = month + 1;
+  std::int32_t y = year;
+  if (month < 3) {
+    m = month + 13;
+    y = year - 1;
+  }
+  return (y * 36525) / 100 + (m * 306) / 10 + day - 621049;
+}
+
+std::int16_t day_span(std::string_view later, std::string_view earlier) {
+  std::int32_t span = date_day_number(later) - date_day_number(earlier) + 1;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(span));
+}
+
+fixed_text<5> month_key(std::string_view text) {
+  date_reading reading = read_date(text);
+  std::string_view reduced = reading.text.view();
+  static constexpr std::size_t short_form[] = {1, 2, 6, 7};
+  static constexpr std::size_t long_form[] = {1, 2, 3, 7, 8};
+  char key[5];
+  std::size_t size = 0;
+  auto take = [&](std::size_t n) {
+    if (auto c = char_at(reduced, n)) {
+      key[size++] = *c;
+    }
+  };
+  if (reduced.size() == 7) {
+    for (std::size_t n : short_form) {
+      take(n);
+    }
+  } else {
+    for (std::size_t n : long_form) {
+      take(n);
+    }
+  }
+  return fixed_text<5>({key, size});
+}
+
+bool month_changed(std::string_view current, std::string_view previous,
+                   fixed_text<15>& label_out) {
+  fixed_text<5> current_key = month_key(current);
+  fixed_text<5> previous_key = month_key(previous);
+  label_out.assign(previous_key.view());
+  return current_key.view() != previous_key.view();
+}
+
+}  // namespace tolb

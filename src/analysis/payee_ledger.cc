@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/payee_ledger.h"
+
+#include <cstring>
+#include <new>
+
+namespace tolb {
+namespace {
+// Nodes come in chunks, so a million payees cost a few thousand allocations.
+constexpr std::size_t k_chunk_nodes = 1024;
+constexpr std::size_t k_first_slots = 1024;
+}  // namespace
+
+std::uint64_t payee_ledger::hash_name(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : name) {
+    hash = (hash ^ c) * 1099511628211ull;
+  }
+  return hash ^ (hash >> 29);
+}
+
+payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const {
+  if (!m_slots) {
+    return nullptr;
+  }
+  for (std::size_t i = hash & m_slot_mask;; i = (i + 1) & m_slot_mask) {
+    payee_node* node = m_slots[i];
+    if (node == nullptr) {
+      return nullptr;
+    }
+    if (node->hash == hash && node->name_size == name.size() &&
+        std::memcmp(node->name, name.data(), name.size()) == 0) {
+      return node;
+    }
+  }
+}
+
+bool payee_ledger::grow_index() {
+  std::size_t slots = m_slots ? (m_slot_mask + 1) * 2 : k_first_slots;
+  std::unique_ptr<payee_node*[]> fresh(new (std::nothrow) payee_node*[slots]());
+  if (!fresh) {
+    return false;
+  }
+  std::size_t mask = slots - 1;
+  for (payee_node* node = payee_head; node != nullptr; node = node->next) {
+    std::size_t i = node->hash & mask;
+    while (fresh[i] != nullptr) {
+      i = (i + 1) & mask;
+    }
+    fresh[i] = node;
+  }
+  m_slots = std::move(fresh);
+  m_slot_mask = mask;
+  return true;
+}
+
+payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
+  // The index stays at most half full.
+  if (!m_slots || static_cast<std::size_t>(payee_count + 1) * 2 > m_slot_mask + 1) {
+    if (!grow_index()) {
+      return nullptr;
+    }
+  }
+  if (m_chunks.empty() || m_chunk_used == k_chunk_nodes) {
+    std::unique_ptr<payee_node[]> chunk(new (std::nothrow) payee_node[k_chunk_nodes]);
+    if (!chunk) {
+      return nullptr;
+    }
+    try {
+      m_chunks.push_back(std::move(chunk));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    m_chunk_used = 0;
+  }
+  payee_node* node = &m_chunks.back()[m_chunk_used++];
+  std::size_t size = std::min(name.size(), sizeof node->name - 1);
+  std::memcpy(node->name, name.data(), size);
+  node->name[size] = '\0';
+  node->name_size = static_cast<std::uint8_t>(size);
+  node->hash = hash;
+  node->pymts = 0;
+  node->amount = 0.0f;
+  node->next = nullptr;
+
+  if (payee_tail != nullptr) {
+    payee_tail->next = node;
+  }
+  if (payee_head == nullptr) {
+    payee_head = node;
+  }
+  payee_tail = node;
+  ++payee_count;
+
+  std::size_t i = hash & m_slot_mask;
+  while (m_slots[i] != nullptr) {
+    i = (i + 1) & m_slot_mask;
+  }
+  m_slots[i] = node;
+  return node;
+}
+
+void payee_ledger::release() {
+  m_chunks.clear();
+  m_chunk_used = 0;
+  m_slots.reset();
+  m_slot_mask = 0;
+}
+
+}  // namespace tolb

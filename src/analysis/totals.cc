@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include <cinttypes>
+
+#include "tolb/analysis.h"
+#include "tolb/dates.h"
+#include "tolb/page_control.h"
+
+namespace tolb {
+namespace {
+
+constexpr double k_percent = 100.0;
+
+// Quotients are formed in extended precision and kept in single precision.
+float extended_quotient(long double numerator, long double denominator) {
+  return static_cast<float>(numerator / denominator);
+}
+
+void form_summary_figures(run_totals& totals) {
+  totals.elec_count = totals.sent_count + totals.pending_count;
+  totals.elec_total = totals.sent_total + totals.pending_total;
+  if (totals.debit_count > 0) {
+    totals.elec_share = static_cast<float>(static_cast<long double>(totals.elec_count) /
+                                           static_cast<long double>(totals.debit_count) *
+                                           static_cast<long double>(k_percent));
+  }
+  if (totals.lead_count > 0) {
+    totals.lead_average = totals.lead_sum / totals.lead_count;
+  }
+  if (totals.elec_count > 0) {
+    totals.elec_average = extended_quotient(totals.elec_total, static_cast<long double>(totals.elec_count));
+  }
+}
+
+// Row 6 divides by the debit total; without any debit dollars it shows 0.
+long double dollar_share(const run_totals& totals) {
+  if (totals.debit_total == 0.0f) {
+    return 0.0L;
+  }
+  return static_cast<long double>(totals.elec_total) / static_cast<long double>(totals.debit_total) *
+         static_cast<long double>(k_percent);
+}
+
+void print_stopped_block(run_state& run) {
+  const run_totals& totals = run.totals;
+  if (totals.stopped_count > 0) {
+    run.pages.print("\n\n%s%3" PRId64, "Number  Of E-PMTs Stopped : ", totals.stopped_count);
+    count_lines(run, 1);
+    long double all = static_cast<long double>(totals.elec_count) +
+                      static_cast<long double>(totals.stopped_count);
+    float share = static_cast<float>(static_cast<long double>(totals.stopped_count) / all *
+                                     static_cast<long double>(k_percent));
+    run.pages.print("\n%s%2.1f%%", "Percent Of E-PMTs Stopped : ", static_cast<double>(share));
+    count_lines(run, 1);
+  } else {
+    run.pages.print("\n\n%s", "No Stopped E-PMTs Found.");
+    count_lines(run, 1);
+  }
+}
+
+}  // namespace
+
+void finish_totals(run_state& run) {
+  run_totals& totals = run.totals;
+  if (totals.records_scanned > 0) {
+    totals.month_label.assign(month_key(run.previous_date.view()).view());
+  }
+  print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
+  run.sys.console.show_end_mark("-Done!");
+  run.pages.summary_mode = true;
+  count_lines(run, 99);
+  form_summary_figures(totals);
+  print_payee_list(run, run.ledger.payee_head);
+  print_usage_notes(run);
+}
+
+void print_usage_notes(run_state& run) {
+  const run_totals& totals = run.totals;
+  report_pages& pages = run.pages;
+  pages.print("\n\n\n%s\n%s", "Usage Notes", "-----------");
+  count_lines(run, 3);
+  pages.print("\n%s%4" PRId64 "%s", "Number of records scanned: ", totals.records_scanned,
+              " QIF records");
+  count_lines(run, 1);
+  pages.print("\n%s%4" PRId64 "%s%9.2f", "Overall Deposits/Credits : ", totals.credit_count,
+              " totaling $", static_cast<double>(totals.credit_total));
+  count_lines(run, 1);
+  pages.print("\n%s%4" PRId64 "%s%9.2f", "Overall Payments/Debits  : ", totals.debit_count,
+              " totaling $", static_cast<double>(totals.debit_total));
+  count_lines(run, 1);
+  pages.print("\n\n%s%2.0f%%%s", "E-PMTs represented ", static_cast<double>(totals.elec_share),
+              " of all payment transactions made.");
+  count_lines(run, 1);
+  pages.print("\n%s%2.0Lf%%%s", "E-PMT dollars represented ", dollar_share(totals),
+              " of all payment dollars.");
+  count_lines(run, 1);
+  pages.print("\n%s%8.2f", "Average  E-PMT  : $", static_cast<double>(totals.elec_average));
+  count_lines(run, 1);
+  pages.print("\n%s%8.2f\t\t%s%8.2f", "Smallest E-PMT  : $", static_cast<double>(totals.elec_smallest),
+              "Largest E-PMT : $", static_cast<double>(totals.elec_largest));
+  count_lines(run, 1);
+  pages.print("\n\n%s%3" PRId64 "%s", "Average Xmit-To-Payment Lead-Time : ", totals.lead_average,
+              " days");
+  count_lines(run, 1);
+  pages.print("\n%s%3d%s\t\t%s%3d%s", "Minimum Lead-Time : ", totals.lead_min, " days",
+              "Maximum Lead-Time : ", totals.lead_max, " days");
+  count_lines(run, 1);
+  print_stopped_block(run);
+  pages.write("\n\f");
+}
+
+}  // namespace tolb

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "posix_parts.h"
+
+namespace tolb::posix {
+namespace {
+
+class posix_input_file final : public input_file {
+ public:
+  explicit posix_input_file(int fd) : m_fd(fd) {}
+  ~posix_input_file() override { ::close(m_fd); }
+
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t got = ::read(m_fd, buffer, size);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      return got;
+    }
+  }
+  bool seek(std::uint64_t offset) override {
+    return lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
+  }
+  std::uint64_t size() override {
+    struct stat info;
+    return fstat(m_fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+class posix_output_file final : public output_file {
+ public:
+  explicit posix_output_file(int fd) : m_fd(fd) {}
+  ~posix_output_file() override {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+
+  bool write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      ssize_t written = ::write(m_fd, data, size);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return false;
+      }
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+  bool close() override {
+    int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+std::unique_ptr<input_file> posix_files::open_export(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return nullptr;
+  }
+  struct stat info;
+  // Only a regular file can be read twice, as the check and the scan do.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  m_have_export = true;
+  m_export_device = info.st_dev;
+  m_export_inode = info.st_ino;
+  return std::make_unique<posix_input_file>(fd);
+}
+
+bool posix_files::regular_file_exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool posix_files::is_export(const std::string& path) {
+  struct stat info;
+  return m_have_export && ::stat(path.c_str(), &info) == 0 && info.st_dev == m_export_device &&
+         info.st_ino == m_export_inode;
+}
+
+report_open_result posix_files::open_report(const std::string& path) {
+  report_open_result result;
+  // Opened without truncation, so a file that turns out to be the export is
+  // left whole; only then is it emptied.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return result;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    ::close(fd);
+    return result;
+  }
+  if (m_have_export && info.st_dev == m_export_device && info.st_ino == m_export_inode) {
+    ::close(fd);
+    result.status = report_open_status::is_export;
+    return result;
+  }
+  if (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return result;
+  }
+  result.status = report_open_status::opened;
+  result.file = std::make_unique<posix_output_file>(fd);
+  return result;
+}
+
+}  // namespace tolb::posix

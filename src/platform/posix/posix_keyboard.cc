@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "posix_parts.h"
+#include "posix_terminal.h"
+
+namespace tolb::posix {
+namespace {
+
+constexpr int k_escape = 27;
+// A key sent as an escape sequence (an arrow, a function key).
+constexpr int k_sequence_key = 0x100;
+// An ESC that no byte follows within this time is the ESC key.
+constexpr int k_escape_wait_ms = 50;
+// Between looks at a terminal or a pipe: the clock is read only every so many
+// key tests, and the device looked at only after this pause.
+constexpr std::uint32_t k_tests_per_clock_read = 64;
+constexpr auto k_look_pause = std::chrono::milliseconds(4);
+
+}  // namespace
+
+posix_keyboard::posix_keyboard() {
+  struct stat info;
+  if (fstat(STDIN_FILENO, &info) != 0) {
+    m_ended = true;  // closed: no key ever
+  } else if (isatty(STDIN_FILENO)) {
+    m_source = terminal_in_foreground() ? source::terminal : source::none;
+    m_ended = m_source == source::none;  // a background process sees no key
+  } else if (S_ISREG(info.st_mode)) {
+    m_source = source::file;
+  } else {
+    m_source = source::stream;
+  }
+}
+
+int posix_keyboard::stop_signal() { return pending_stop_signal(); }
+
+// Reads what can be had within the timeout (-1: wait as long as it takes);
+// true when bytes arrived.
+bool posix_keyboard::look(int timeout_ms) {
+  if (m_ended) {
+    return false;
+  }
+  if (m_source != source::file) {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, timeout_ms);
+    if (ready <= 0) {
+      return false;  // nothing yet, or a signal came
+    }
+  }
+  ssize_t got = ::read(STDIN_FILENO, m_bytes, sizeof m_bytes);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+    return false;
+  }
+  if (got <= 0) {
+    m_ended = true;  // end of input or a read error: no key ever again
+    return false;
+  }
+  m_next = 0;
+  m_size = static_cast<std::size_t>(got);
+  return true;
+}
+
+bool posix_keyboard::key_pressed() {
+  if (pending_stop_signal() != 0 || has_byte()) {
+    return true;
+  }
+  if (m_ended) {
+    return false;
+  }
+  // Keys from a file never make anyone wait: each test may read at once.
+  if (m_source != source::file) {
+    if (m_calls++ % k_tests_per_clock_read != 0) {
+      return false;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_last_look < k_look_pause) {
+      return false;
+    }
+    m_last_look = now;
+  }
+  return look(0);
+}
+
+bool posix_keyboard::byte_within(int timeout_ms) { return has_byte() || look(timeout_ms); }
+
+void posix_keyboard::skip_escape_sequence(int introducer) {
+  if (introducer == 'O') {
+    if (byte_within(k_escape_wait_ms)) {
+      take_byte();
+    }
+    return;
+  }
+  // CSI: parameter and intermediate bytes up to a final byte.
+  while (byte_within(k_escape_wait_ms)) {
+    int c = take_byte();
+    if (c >= 0x40 && c <= 0x7e) {
+      return;
+    }
+  }
+}
+
+int posix_keyboard::take_key() {
+  int key = take_byte();
+  if (key != k_escape || m_source != source::terminal) {
+    return key;
+  }
+  if (byte_within(k_escape_wait_ms)) {
+    int next = static_cast<unsigned char>(m_bytes[m_next]);
+    if (next == '[' || next == 'O') {
+      take_byte();
+      skip_escape_sequence(next);
+      return k_sequence_key;
+    }
+  }
+  return k_escape;
+}
+
+int posix_keyboard::read_key() { return has_byte() ? take_key() : 0; }
+
+std::optional<int> posix_keyboard::wait_key() {
+  while (pending_stop_signal() == 0) {
+    if (has_byte()) {
+      return take_key();
+    }
+    if (m_ended) {
+      return std::nullopt;
+    }
+    look(-1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tolb::posix

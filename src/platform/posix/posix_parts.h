@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// The POSIX implementations of the platform interfaces.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "tolb/platform.h"
+
+namespace tolb::posix {
+
+class posix_console final : public console_port {
+ public:
+  posix_console();
+  void write(std::string_view text) override;
+  void set_high_intensity(bool on) override;
+  void save_progress_position() override;
+  void show_progress_figure(std::string_view figure) override;
+  void show_end_mark(std::string_view mark) override;
+
+ private:
+  bool m_terminal;
+};
+
+class posix_keyboard final : public keyboard_port {
+ public:
+  posix_keyboard();
+  bool key_pressed() override;
+  int read_key() override;
+  std::optional<int> wait_key() override;
+  int stop_signal() override;
+
+ private:
+  enum class source { none, terminal, file, stream };
+  bool look(int timeout_ms);
+  bool has_byte() const { return m_next < m_size; }
+  int take_byte() { return static_cast<unsigned char>(m_bytes[m_next++]); }
+  bool byte_within(int timeout_ms);
+  int take_key();
+  void skip_escape_sequence(int introducer);
+
+  source m_source = source::none;
+  bool m_ended = false;
+  char m_bytes[4096];
+  std::size_t m_next = 0;
+  std::size_t m_size = 0;
+  std::uint32_t m_calls = 0;
+  std::chrono::steady_clock::time_point m_last_look{};
+};
+
+class posix_clock final : public clock_port {
+ public:
+  civil_date today() override;
+};
+
+class posix_files final : public file_port {
+ public:
+  std::unique_ptr<input_file> open_export(const std::string& path) override;
+  bool regular_file_exists(const std::string& path) override;
+  bool is_export(const std::string& path) override;
+  report_open_result open_report(const std::string& path) override;
+
+ private:
+  bool m_have_export = false;
+  dev_t m_export_device = 0;
+  ino_t m_export_inode = 0;
+};
+
+class posix_memory final : public memory_port {
+ public:
+  bool allow(allocation_kind, std::size_t) override { return true; }
+};
+
+}  // namespace tolb::posix

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/report_pages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace tolb {
+namespace {
+// Written out in large blocks; a block leaves room for one whole piece with
+// every line feed doubled, so a piece never needs two flushes.
+constexpr std::size_t k_buffer_size = 1 << 20;
+constexpr std::size_t k_flush_at = k_buffer_size / 2;
+}  // namespace
+
+report_pages::report_pages() = default;
+
+report_pages::~report_pages() { abandon(); }
+
+void report_pages::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
+  m_file = std::move(file);
+  m_on_failure = std::move(on_failure);
+  m_buffer.reset(new char[k_buffer_size]);
+  m_used = 0;
+  m_failed = false;
+}
+
+bool report_pages::write_out() {
+  if (m_used > 0 && !m_failed) {
+    m_failed = !m_file->write(m_buffer.get(), m_used);
+  }
+  m_used = 0;
+  return !m_failed;
+}
+
+void report_pages::write(std::string_view text) {
+  if (!m_file) {
+    return;
+  }
+  while (!text.empty()) {
+    if (m_used >= k_flush_at) {
+      if (!write_out() && m_on_failure) {
+        auto on_failure = std::move(m_on_failure);
+        m_on_failure = nullptr;
+        on_failure();
+      }
+    }
+    // Copy up to the room left before the flush mark, doubling line feeds.
+    std::size_t room = (k_buffer_size - m_used) / 2;
+    std::size_t take = std::min(room, text.size());
+    const char* from = text.data();
+    char* to = m_buffer.get() + m_used;
+    std::size_t left = take;
+    while (left > 0) {
+      const void* lf = std::memchr(from, '\n', left);
+      std::size_t run = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : left;
+      std::memcpy(to, from, run);
+      to += run;
+      from += run;
+      left -= run;
+      if (lf) {
+        *to++ = '\r';
+        *to++ = '\n';
+        ++from;
+        --left;
+      }
+    }
+    m_used = static_cast<std::size_t>(to - m_buffer.get());
+    text.remove_prefix(take);
+  }
+}
+
+void report_pages::print(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length < 0) {
+    return;
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    write({small, static_cast<std::size_t>(length)});
+    return;
+  }
+  std::string large(static_cast<std::size_t>(length) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(large.data(), large.size(), format, args);
+  va_end(args);
+  large.pop_back();
+  write(large);
+}
+
+bool report_pages::close() {
+  if (!m_file) {
+    return true;
+  }
+  bool written = write_out();
+  bool closed = m_file->close();
+  m_file.reset();
+  m_on_failure = nullptr;
+  return written && closed;
+}
+
+void report_pages::abandon() {
+  if (m_file) {
+    write_out();
+    m_file->close();
+    m_file.reset();
+  }
+  m_on_failure = nullptr;
+}
+
+}  // namespace tolb

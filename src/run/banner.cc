@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include <string>
+
+#include "tolb/messages.h"
+#include "tolb/run.h"
+
+namespace tolb {
+namespace {
+
+constexpr std::string_view k_version = "2.21";
+constexpr std::string_view k_notice = "(c) 2026 The Tolb authors - MIT License";
+
+// The frame of the usage screen in UTF-8 box drawing.
+std::string frame_line(std::string_view left, std::string_view right) {
+  std::string line(left);
+  for (int i = 0; i < 58; ++i) {
+    line += "\u2550";
+  }
+  line += right;
+  line += "\r\n";
+  return line;
+}
+
+}  // namespace
+
+void show_banner(run_state& run) {
+  console_port& console = run.sys.console;
+  console_print(run, "\r\n%s%s%s", k_program_name.data(), "   ver ", k_version.data());
+  console.set_high_intensity(true);
+  console_print(run, "       << QVAT %s", "Electronic Payments Report >>");
+  console.set_high_intensity(false);
+  console_print(run, "\r\n\r%s\r\n", k_notice.data());
+}
+
+void show_usage(run_state& run) {
+  show_banner(run);
+  std::string screen;
+  screen += frame_line("\u2552", "\u2555");
+  screen += "\u2502 USAGE:  Tolb <Quicken Export File> [<Output File>] [/x]  \u2502\r\n";
+  screen += frame_line("\u2558", "\u255b");
+  screen +=
+      "Quicken users who also use CheckFree can create a detailed report profiling\r\n"
+      "all their electronic payments. Program reads any easily created Quicken 'QIF'\r\n"
+      "export file. Displays xmit confirmation numbers, dates, lead-times, and stop\r\n"
+      "payment data. Monthly subtotals with estimated fees, per E-PMT costs, and\r\n"
+      "payees are provided. Report displays a master payee listing with activity of\r\n"
+      "each shown. Concludes with usage information. Quicken Files are not altered.\r\n";
+  screen += std::string(50, ' ') + "\r\n";
+  screen += "Option:      /x = Adjusts report for CheckFree 'Extra' users." + std::string(10, ' ') +
+            "\r\n";
+  screen += "\r\n";
+  auto padded = [](std::string text) {
+    text.resize(70, ' ');
+    return text + "\r\n";
+  };
+  screen += padded("Examples:    Tolb  export1.fil /x");
+  screen += padded("");
+  screen += padded("             Tolb  export2.fil  myfile.txt");
+  screen += padded("");
+  run.sys.console.write(screen);
+}
+
+}  // namespace tolb

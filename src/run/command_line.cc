@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include <array>
+
+#include "tolb/input.h"
+#include "tolb/messages.h"
+#include "tolb/run.h"
+
+namespace tolb {
+namespace {
+
+constexpr std::string_view k_default_report = "Tolb.rpt";
+
+bool is_rate_option(std::string_view argument) { return argument == "/x" || argument == "/X"; }
+
+bool is_help_request(std::string_view argument) {
+  static constexpr std::array<std::string_view, 4> k_help = {"-h", "--help", "-?", "/?"};
+  for (std::string_view help : k_help) {
+    if (argument == help) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void answer_sole_requests(run_state& run, std::span<const std::string_view> arguments) {
+  if (arguments.size() == 1 || (arguments.size() == 2 && is_help_request(arguments[1]))) {
+    show_usage(run);
+    stop_quietly(run, k_status_ok);
+  }
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    show_banner(run);
+    stop_quietly(run, k_status_ok);
+  }
+}
+
+void open_export(run_state& run) {
+  run.export_file = run.sys.files.open_export(run.export_path);
+  if (!run.export_file) {
+    console_print(run, "\r\nError: Cannot open export source file '%s'!", run.export_name.c_str());
+    stop_on_error(run);
+  }
+  run.export_reader.emplace(*run.export_file);
+}
+
+void use_default_report(run_state& run) {
+  run.report_path = k_default_report;
+  run.report_name = k_default_report;
+  console_print(run, "\r\n\r\nNo output file specified -default '%s' will be used.",
+                k_default_report.data());
+}
+
+void use_given_report(run_state& run, std::string_view path) {
+  run.report_path = path;
+  run.report_name = upper_cased(path);
+}
+
+void settle_report_name(run_state& run, std::span<const std::string_view> arguments) {
+  if (arguments.size() == 2) {
+    use_default_report(run);
+  } else if (arguments.size() == 3 && is_rate_option(arguments[2])) {
+    run.extra_rate = true;
+    show_message(run, MSG_EXTRA_RATE);
+    use_default_report(run);
+  } else if (arguments.size() == 3) {
+    use_given_report(run, arguments[2]);
+  } else if (is_rate_option(arguments[3])) {
+    run.extra_rate = true;
+    use_given_report(run, arguments[2]);
+    show_message(run, MSG_EXTRA_RATE);
+  } else {
+    std::string option(arguments[3]);
+    console_print(run, "\r\nError: Unknown option '%s'!", option.c_str());
+    stop_on_error(run);
+  }
+}
+
+[[noreturn]] void stop_report_is_export(run_state& run) {
+  console_print(run, "\r\nError: Output file '%s' is the export source file!",
+                run.report_name.c_str());
+  stop_on_error(run);
+}
+
+void ask_before_overwrite(run_state& run) {
+  if (!run.sys.files.regular_file_exists(run.report_path)) {
+    return;
+  }
+  console_print(run, "\r\nCaution!: File '%s' already exists. Overwrite (y/n)? ",
+                run.report_name.c_str());
+  std::optional<int> key = run.sys.keyboard.wait_key();
+  check_stop_signal(run);
+  if (key && *key >= 0x20 && *key <= 0x7e) {
+    run.sys.console.write(std::string(1, static_cast<char>(*key)));
+  }
+  // No key can ever come: the file is kept, as after "n".
+  if (!key || *key == 'n' || *key == 'N') {
+    stop_by_user(run);
+  }
+}
+
+void open_report(run_state& run) {
+  report_open_result opened = run.sys.files.open_report(run.report_path);
+  if (opened.status == report_open_status::is_export) {
+    stop_report_is_export(run);
+  }
+  if (opened.status != report_open_status::opened) {
+    console_print(run, "\r\nError: Cannot open output report file '%s'", run.report_name.c_str());
+    stop_on_error(run);
+  }
+  run.pages.attach(std::move(opened.file), [&run] {
+    if (!run.stopping) {
+      stop_on_report_write_error(run);
+    }
+  });
+}
+
+}  // namespace
+
+std::string upper_cased(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return upper;
+}
+
+void open_report_files(run_state& run, std::span<const std::string_view> arguments) {
+  answer_sole_requests(run, arguments);
+  run.export_path = arguments[1];
+  run.export_name = upper_cased(arguments[1]);
+  show_banner(run);
+  open_export(run);
+  check_export_file(run);
+  settle_report_name(run, arguments);
+  if (run.sys.files.is_export(run.report_path)) {
+    stop_report_is_export(run);
+  }
+  ask_before_overwrite(run);
+  open_report(run);
+}
+
+std::int64_t export_file_length(run_state& run) {
+  return static_cast<std::int64_t>(run.export_file->size());
+}
+
+}  // namespace tolb

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/analysis.h"
+#include "tolb/dates.h"
+#include "tolb/input.h"
+#include "tolb/messages.h"
+#include "tolb/run.h"
+
+namespace tolb {
+namespace {
+
+// The fee rates built into the report date from this day; a year later they
+// may be out of date.
+constexpr std::string_view k_rates_date = " 1/01/93";
+constexpr std::int16_t k_rates_age_limit = 365;
+
+void run_stages(run_state& run, std::span<const std::string_view> arguments) {
+  open_report_files(run, arguments);
+  scan_export(run);
+  check_stop_signal(run);
+  run.export_reader.reset();
+  run.export_file.reset();
+  if (!run.pages.close()) {
+    stop_on_report_write_error(run);
+  }
+  free_payees(run, run.ledger.payee_head);
+  if (day_span(run.today_text.view(), k_rates_date) > k_rates_age_limit) {
+    show_message(run, MSG_RATES_STALE);
+  }
+  show_message(run, MSG_OUTPUT_NAME);
+  show_message(run, MSG_GOODBYE);
+}
+
+}  // namespace
+
+int main(platform& services, std::span<const std::string_view> arguments) {
+  try {
+    run_state run(services);
+    run_stages(run, arguments);
+    return k_status_ok;
+  } catch (const run_stop& stop) {
+    return stop.status();
+  }
+}
+
+}  // namespace tolb

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/messages.h"
+
+namespace tolb {
+
+void stop_quietly(run_state& run, int status) {
+  run.stopping = true;
+  throw run_stop(status);
+}
+
+void stop_on_error(run_state& run) {
+  run.stopping = true;
+  show_message(run, MSG_TERMINATED);
+  show_message(run, MSG_GOODBYE);
+  throw run_stop(k_status_error);
+}
+
+void stop_by_user(run_state& run) {
+  run.stopping = true;
+  show_message(run, MSG_USER_ABORT);
+  show_message(run, MSG_GOODBYE);
+  throw run_stop(k_status_user_stop);
+}
+
+void stop_by_signal(run_state& run, int signal_number) {
+  run.stopping = true;
+  show_message(run, MSG_USER_ABORT);
+  show_message(run, MSG_GOODBYE);
+  throw run_stop(128 + signal_number);
+}
+
+void stop_no_memory(run_state& run) {
+  run.stopping = true;
+  show_message(run, MSG_NO_MEMORY);
+  show_message(run, MSG_TERMINATED);
+  throw run_stop(k_status_error);
+}
+
+void check_stop_signal(run_state& run) {
+  if (int signal_number = run.sys.keyboard.stop_signal(); signal_number != 0) {
+    stop_by_signal(run, signal_number);
+  }
+}
+
+void stop_on_report_write_error(run_state& run) {
+  run.stopping = true;
+  console_print(run, "\r\nError: Cannot write output report file '%s'", run.report_name.c_str());
+  stop_on_error(run);
+}
+
+}  // namespace tolb
