@@ -218,6 +218,11 @@ def generate(args, write):
                                 STREET_NAMES[(h >> 20) % len(STREET_NAMES)])
         city = CITY_LINES[(h >> 12) % len(CITY_LINES)]
         a_blocks.append("A%s%sA%s%s" % (street, eol, city, eol))
+    # A quarter of the payees carry a memo (an account number and the like)
+    # on their payments.
+    am_blocks = [block + ("M%s%s" % (EPMT_MEMOS[(k >> 2) % len(EPMT_MEMOS)],
+                                     eol) if k % 4 == 3 else "")
+                 for k, block in enumerate(a_blocks)]
     payee_count = args.payees
     # Walk all payees once in a scattered order before picking at random.
     stride = max(1, int(payee_count * 0.6180339887))
@@ -237,7 +242,6 @@ def generate(args, write):
                         ("20.00", "40.00", "60.00", "60.00", "100.00",
                          "100.00", "40.00", "200.00"))
     cleared = ("CX" + eol, "CX" + eol, "CX" + eol, "")
-    e_memos = tuple("M%s%s" % (m, eol) for m in EPMT_MEMOS) + ("",) * 24
     # P line with its memo, or without: 32 entries.
     cq_tails = tuple("P%s%s%s" % (p, eol, "M%s%s" % (m, eol) if m and memo
                                   else "")
@@ -287,18 +291,17 @@ def generate(args, write):
                          cleared[(w >> 32) & 3],
                          n_epmt if kind == K_EPMT else n_fixed, p_lines[p],
                          conf_heads[(w >> 34) & 16383],
-                         x_tails[day - leads[(w >> 48) & 7]], a_blocks[p],
-                         e_memos[(w >> 51) & 31], caret))
+                         x_tails[day - leads[(w >> 48) & 7]], am_blocks[p],
+                         caret))
                 elif kind == K_PENDING:
                     payments += 1
                     put((d_lines[day], e_amounts[(w >> 20) & 4095], n_pending,
-                         p_lines[p], a_blocks[p], e_memos[(w >> 51) & 31],
-                         caret))
+                         p_lines[p], am_blocks[p], caret))
                 elif kind == K_STREET:
                     payments += 1
                     put((d_lines[day], e_amounts[(w >> 20) & 4095],
                          cleared[(w >> 32) & 3], n_epmt, p_lines[p],
-                         a_blocks[p], caret))
+                         am_blocks[p], caret))
                 else:
                     # A stopped payment: amount zeroed, the stop confirmation
                     # in the memo; the address lines may hold the

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tolb/run.h"
+
+namespace tolb::testing {
+namespace {
+
+class fake_input final : public input_file {
+ public:
+  fake_input(const std::string& bytes, fake_files& owner) : m_bytes(bytes), m_owner(owner) {}
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
+    if (++m_owner.reads == m_owner.fail_read_at) {
+      return -1;
+    }
+    std::size_t take = std::min(size, m_bytes.size() - std::min(m_at, m_bytes.size()));
+    std::memcpy(buffer, m_bytes.data() + m_at, take);
+    m_at += take;
+    return static_cast<std::ptrdiff_t>(take);
+  }
+  bool seek(std::uint64_t offset) override {
+    m_at = static_cast<std::size_t>(offset);
+    return true;
+  }
+  std::uint64_t size() override { return m_bytes.size(); }
+
+ private:
+  const std::string& m_bytes;
+  std::size_t m_at = 0;
+  fake_files& m_owner;
+};
+
+class fake_output final : public output_file {
+ public:
+  fake_output(std::string& bytes, fake_files& owner) : m_bytes(bytes), m_owner(owner) {}
+  bool write(const char* data, std::size_t size) override {
+    if (++m_owner.writes == m_owner.fail_write_at) {
+      return false;
+    }
+    m_bytes.append(data, size);
+    return true;
+  }
+  bool close() override { return !m_owner.fail_close; }
+
+ private:
+  std::string& m_bytes;
+  fake_files& m_owner;
+};
+
+}  // namespace
+
+std::unique_ptr<input_file> fake_files::open_export(const std::string& path) {
+  auto found = files.find(resolve(path));
+  if (found == files.end()) {
+    return nullptr;
+  }
+  m_export = found->first;
+  return std::make_unique<fake_input>(found->second, *this);
+}
+
+report_open_result fake_files::open_report(const std::string& path) {
+  report_open_result result;
+  std::string target = resolve(path);
+  if (directories.count(target) != 0 || target.empty()) {
+    return result;
+  }
+  if (target == m_export) {
+    result.status = report_open_status::is_export;
+    return result;
+  }
+  ++reports_opened;
+  std::string& bytes = files[target];
+  bytes.clear();
+  result.status = report_open_status::opened;
+  result.file = std::make_unique<fake_output>(bytes, *this);
+  return result;
+}
+
+int fake_platform::run(const std::vector<std::string>& arguments) {
+  std::vector<std::string_view> views{"tolb"};
+  views.insert(views.end(), arguments.begin(), arguments.end());
+  return tolb::main(services, views);
+}
+
+std::string export_text(std::initializer_list<std::string_view> lines) {
+  std::string text = "!Type:Bank\n";
+  for (std::string_view line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace tolb::testing
