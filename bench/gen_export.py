@@ -16,18 +16,24 @@ that of a household account that pays most bills electronically:
   * paper cheques, ATM withdrawals, paychecks, fees and interest.
 
 Dates are MM/DD/YY with blank padding (" 1/ 5/93"), transmission dates are
-" 1/08/93" style.  Dates advance about one day per record from 1/08/50 to
-12/31/49 (two-digit years, 1950..2049) and then start over; the first week of
-1950 is skipped so that no transmission date falls before the start.
+" 1/08/93" style.  Dates advance 0.8 days a record on average, from 1/08/50
+to 12/31/49 (two-digit years, 1950..2049), and then start over; the first
+week of 1950 is skipped so that no transmission date falls before the start.
+At the default mix a record takes about 82 bytes with CR LF line ends, so
+8 million records make about 650 MB.
 
 The output depends only on the arguments: the same arguments give the same
 bytes.  With --payees N every one of the N payee names is used once within
 the first N electronic payments (when there are that many); later payments
 pick payees at random.
 
+--eshare counts every CheckFree record: transmitted, pending and stopped.
+
 Speed: all lines are built from precomputed strings (dates, amounts, payee
 and address blocks, confirmation numbers), the random figures of a whole
 chunk are drawn at once, and each chunk is written as one binary write.
+
+Needs Python 3.9 or later (random.randbytes).
 
 Examples:
   gen_export.py --records 1000000 --output big.qif
@@ -122,7 +128,8 @@ def parse_args(argv):
                         help="number of distinct electronic payees "
                              "(default 1000)")
     parser.add_argument("--eshare", type=float, default=0.4, metavar="F",
-                        help="share of records that are electronic payments, "
+                        help="share of records that are electronic "
+                             "payments (transmitted, pending or stopped), "
                              "0..1 (default 0.4)")
     ends = parser.add_mutually_exclusive_group()
     ends.add_argument("--crlf", dest="eol", action="store_const",
