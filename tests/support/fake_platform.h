@@ -20,9 +20,7 @@ class fake_console final : public console_port {
   void write(std::string_view text) override { text_ += text; }
   void set_high_intensity(bool on) override { intensity_switches += on ? "+" : "-"; }
   void save_progress_position() override { ++positions_saved; }
-  void show_progress_figure(std::string_view figure) override {
-    figures.emplace_back(figure);
-  }
+  void show_progress_figure(std::string_view figure) override { figures.emplace_back(figure); }
   // Written as a pipe sees it: straight at the cursor.
   void show_end_mark(std::string_view mark) override { text_ += mark; }
 
