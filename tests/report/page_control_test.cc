@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/page_control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_platform.h"
+
+namespace tolb {
+namespace {
+
+// The report's line ends as stored: every line feed becomes CR LF.
+std::string crlf(const std::string& text) {
+  std::string stored;
+  for (char c : text) {
+    if (c == '\n') {
+      stored += '\r';
+    }
+    stored += c;
+  }
+  return stored;
+}
+
+std::string spaces(std::size_t n) {
+  return std::string(n, ' ');
+}
+
+const std::string k_headings =
+    "\n\n  Pymt                                                 -Transmission Data-    "
+    "\n  Date     Amount  C      Electronic Payee         Confirm#   Date   Lead Time"
+    "\n--------  -------- -  ---------------------------  ----------------------------";
+
+std::string detail_header(const std::string& date, int page) {
+  std::string text = page > 1 ? "\n\f\n" : "";
+  text += "\n\n" + spaces(24) + "Electronic Payments Report";
+  text += "\n" + date + " " + spaces(61) + "Page " + (page < 10 ? " " : "") + std::to_string(page);
+  return text + k_headings;
+}
+
+struct report_under_test {
+  testing::fake_platform fake;
+  run_state run{fake.services};
+
+  report_under_test() { run.pages.attach(fake.files.open_report("r").file, nullptr); }
+  std::string text() {
+    run.pages.close();
+    return fake.report("r");
+  }
+};
+
+struct header_case {
+  civil_date date;
+  std::string detail_date;
+  std::string today_text;
+};
+
+TEST(print_page_header, first_page_by_date) {
+  const header_case cases[] = {
+      {{1993, 1, 5}, " 1/ 5/93", " 1/ 5/93"},
+      {{2000, 3, 7}, " 3/ 7/00", " 3/ 7/ 0"},
+      {{2005, 3, 14}, " 3/14/05", " 3/14/ 5"},
+      {{2026, 12, 22}, "12/22/26", "12/22/26"},
+  };
+  for (const header_case& c : cases) {
+    SCOPED_TRACE(c.detail_date);
+    report_under_test report;
+    report.fake.clock.date = c.date;
+    count_lines(report.run, 0);
+    EXPECT_EQ(report.run.today_text.view(), c.today_text);
+    EXPECT_EQ(report.run.pages.page_lines, 8);
+    EXPECT_EQ(report.text(), crlf(detail_header(c.detail_date, 1)));
+  }
+}
+
+TEST(count_lines, fifty_two_single_lines_per_page) {
+  report_under_test report;
+  count_lines(report.run, 0);
+  std::string want = detail_header(" 1/ 5/93", 1);
+  for (int entry = 1; entry <= 105; ++entry) {
+    std::string line = "\nentry " + std::to_string(entry);
+    report.run.pages.write(line);
+    count_lines(report.run, 1);
+    want += line;
+    if (entry == 52 || entry == 104) {
+      want += detail_header(" 1/ 5/93", entry == 52 ? 2 : 3);
+    }
+  }
+  EXPECT_EQ(report.run.pages.page_number, 3);
+  EXPECT_EQ(report.text(), crlf(want));
+}
+
+TEST(count_lines, a_block_crossing_the_limit_stays_whole) {
+  report_under_test report;
+  count_lines(report.run, 0);
+  for (int entry = 0; entry < 49; ++entry) {
+    count_lines(report.run, 1);
+  }
+  ASSERT_EQ(report.run.pages.page_lines, 57);
+  count_lines(report.run, 4);  // 61: the block stays, the header follows it
+  EXPECT_EQ(report.run.pages.page_number, 2);
+  EXPECT_EQ(report.run.pages.page_lines, 8);
+}
+
+TEST(count_lines, ninety_nine_always_breaks_to_the_summary) {
+  report_under_test report;
+  report.run.first_date.assign(" 1/ 5/93");
+  report.run.last_date.assign(" 1/ 5/93");
+  report.run.first_date_taken = true;
+  count_lines(report.run, 0);
+  report.run.pages.summary_mode = true;
+  count_lines(report.run, 99);
+  EXPECT_EQ(report.run.pages.page_number, 2);
+  std::string summary = "\n\f\n\n" + spaces(23) + "Electronic Payments Summary" + "\n" +
+                        spaces(24) + " 1/ 5/93 Through  1/ 5/93" + "\n" + spaces(28) +
+                        "   1 Day Report" + "\n\n 1/ 5/93" + spaces(62) + "Page  2";
+  EXPECT_EQ(report.text(), crlf(detail_header(" 1/ 5/93", 1) + summary));
+}
+
+TEST(print_summary_header, keeps_the_first_page_date_and_period) {
+  report_under_test report;
+  report.fake.clock.date = {2000, 3, 7};
+  report.run.first_date.assign("12/31/99");
+  report.run.last_date.assign("1/05/00");
+  report.run.first_date_taken = true;
+  count_lines(report.run, 0);
+  report.fake.clock.date = {2000, 3, 8};  // past midnight: the summary keeps the first date
+  report.run.pages.summary_mode = true;
+  report.run.pages.page_number = 9;
+  count_lines(report.run, 99);
+  std::string text = report.text();
+  EXPECT_NE(text.find(crlf("\n" + spaces(24) + "12/31/99 Through  1/05/00\n" + spaces(28) +
+                           "   6 Day Report\n\n 3/ 7/ 0" + spaces(62) + "Page 10")),
+            std::string::npos);
+}
+
+TEST(print_summary_header, no_date_line_counts_no_days) {
+  report_under_test report;
+  count_lines(report.run, 0);
+  report.run.pages.summary_mode = true;
+  count_lines(report.run, 99);
+  EXPECT_NE(report.text().find(crlf("\n" + spaces(24) + spaces(8) + " Through " + spaces(8) + "\n" +
+                                    spaces(28) + "   0 Day Report")),
+            std::string::npos);
+}
+
+TEST(print_page_header, later_pages_take_the_date_anew) {
+  report_under_test report;
+  count_lines(report.run, 0);
+  report.fake.clock.date = {1993, 1, 6};
+  count_lines(report.run, 52);
+  std::string text = report.text();
+  EXPECT_NE(text.find(crlf(detail_header(" 1/ 6/93", 2))), std::string::npos);
+  EXPECT_EQ(report.run.today_text.view(), " 1/ 5/93");
+}
+
+}  // namespace
+}  // namespace tolb
