@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Runs the real tolb binary over a table of command lines and compares its
+whole console output (standard output, byte for byte) and its exit status.
+
+Usage: run_console_cases.py PATH_TO_TOLB [CASE_NAME...]
+
+Each case runs in a fresh temporary directory with LC_ALL=C. Afterwards the
+export must hold the same bytes, every file that was there before must be
+unchanged unless the run was allowed to overwrite it, and no file other
+than the expected report may have appeared.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import shutil
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from console_text import (  # noqa: E402
+    BANNER, USAGE, NOT_EXPORT, NO_PAYMENTS, EXTRA_RATE, DEFAULT_REPORT,
+    USER_ABORT, GOODBYE, error_stop, user_stop, cannot_open_export,
+    cannot_open_report, report_is_export, unknown_option, overwrite_question,
+    scan, normal_end)
+
+ONE_PAYMENT = (b"!Type:Bank\n"
+               b"D 1/15/93\nT-10.00\nNE-PMT\nPPOWER CO\n^\n")
+
+# Enough lines after the header that keys on standard input are still
+# being taken when the third line is read.
+SEVERAL_RECORDS = (b"!Type:Bank\r\n"
+                   b"D 1/15/93\r\nT-10.00\r\nNE-PMT\r\nPPOWER CO\r\n^\r\n"
+                   b"D 1/16/93\r\nT-20.00\r\nNE-PMT\r\nPWATER CO\r\n^\r\n")
+
+OLD_REPORT = b"an earlier report\r\n\f"
+
+# Pre-existing entries other than plain files.
+DIRECTORY = ("dir",)
+
+
+def hard_link(target):
+    return ("hardlink", target)
+
+
+def symbolic_link(target):
+    return ("symlink", target)
+
+
+def normal(export_shown=b"A.QIF", report_shown=b"Tolb.rpt", before=b""):
+    """Console of a run that reaches its normal end."""
+    return BANNER + before + scan(export_shown) + normal_end(report_shown)
+
+
+CASES = [
+    # --- no export to work on -------------------------------------------
+    dict(name="bare command shows the usage screen", export=None, args=[],
+         stdout=USAGE, status=0),
+    *[dict(name="sole argument %s shows the usage screen" % flag,
+           args=[flag], stdout=USAGE, status=0)
+      for flag in ("--help", "-h", "-?", "/?")],
+    dict(name="--version shows the banner only", args=["--version"],
+         stdout=BANNER, status=0),
+    dict(name="missing export", export=None, args=["missing.qif"],
+         stdout=BANNER + error_stop(cannot_open_export(b"MISSING.QIF")),
+         status=1),
+    dict(name="missing export keeps an existing report", export=None,
+         args=["missing.qif"], files={"Tolb.rpt": OLD_REPORT},
+         stdout=BANNER + error_stop(cannot_open_export(b"MISSING.QIF")),
+         status=1, report_state="unchanged"),
+    dict(name="directory as export", export=None, args=["Exports.d"],
+         files={"Exports.d": DIRECTORY},
+         stdout=BANNER + error_stop(cannot_open_export(b"EXPORTS.D")),
+         status=1),
+
+    # --- the export check ---------------------------------------------------
+    dict(name="empty export", export=b"", args=["a.qif"],
+         stdout=BANNER + error_stop(NOT_EXPORT), status=1),
+    dict(name="no header", args=["a.qif"],
+         export=b"!Type:Cash\nD 1/15/93\nT-10.00\nNE-PMT\n^\n",
+         stdout=BANNER + error_stop(NOT_EXPORT), status=1),
+    *[dict(name="header %r in other letter case" % header, args=["a.qif"],
+           export=header + b"\nD 1/15/93\nT-10.00\nNE-PMT\n^\n",
+           stdout=BANNER + error_stop(NOT_EXPORT), status=1)
+      for header in (b"!type:bank", b"!Type:BANK", b"!TYPE:BANK")],
+    dict(name="header behind a Ctrl-Z is not seen", args=["a.qif"],
+         export=b"\x1a!Type:Bank\nNE-PMT\n^\n",
+         stdout=BANNER + error_stop(NOT_EXPORT), status=1),
+    dict(name="header on the last line", args=["a.qif"],
+         export=b"!Option:AutoSwitch\nNE-PMT\n!Type:Bank\n",
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+    dict(name="header on the last line without line end", args=["a.qif"],
+         export=b"NE-PMT\n!Type:Bank",
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+    dict(name="markers only before the header", args=["a.qif"],
+         export=(b"NE-PMT\nN>>>>>\nNFIXED\n!Type:Bank\n"
+                 b"D 1/15/93\nT-10.00\nN101\nPPOWER CO\n^\n"),
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+    dict(name="markers in lower case do not count", args=["a.qif"],
+         export=b"!Type:Bank\nD 1/15/93\nT-10.00\nNe-pmt\nMfixed >>>>\n^\n",
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+    dict(name="refused export asks nothing and keeps the report",
+         args=["a.qif"], export=b"!Type:Bank\nD 1/15/93\n^\n",
+         files={"Tolb.rpt": OLD_REPORT}, stdin=b"y",
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1,
+         report_state="unchanged"),
+    dict(name="header among other text, CRLF line ends", args=["a.qif"],
+         export=b"  !Type:Bank account\r\nD 1/15/93\r\nT-1.00\r\nNE-PMT\r\n^\r\n",
+         stdout=normal(before=DEFAULT_REPORT), status=0,
+         report_state="written"),
+
+    # --- arguments and the fee-plan option ---------------------------------
+    dict(name="one argument: default report", args=["a.qif"],
+         stdout=normal(before=DEFAULT_REPORT), status=0,
+         report_state="written", report_lacks=b"12.95"),
+    dict(name="export name shown upper-cased, other bytes kept",
+         export_path="In/My-export_\xe9.qif", args=["In/My-export_\xe9.qif"],
+         stdout=normal(export_shown="IN/MY-EXPORT_\xe9.QIF".encode("latin-1"),
+                       before=DEFAULT_REPORT),
+         status=0, report_state="written"),
+    *[dict(name="two arguments, second %s: default report, extra rate" % opt,
+           args=["a.qif", opt], stdout=normal(before=EXTRA_RATE
+                                              + DEFAULT_REPORT),
+           status=0, report_state="written", report_has=b"Fee: $ 12.95")
+      for opt in ("/x", "/X")],
+    dict(name="two arguments, second a report name", args=["a.qif", "out.rpt"],
+         report="out.rpt", stdout=normal(report_shown=b"OUT.RPT"), status=0,
+         report_state="written", report_lacks=b"12.95"),
+    *[dict(name="two arguments, near-option %s is a report name" % arg,
+           args=["a.qif", arg], report=arg,
+           stdout=normal(report_shown=arg.upper().encode()), status=0,
+           report_state="written", report_lacks=b"12.95")
+      for arg in ("-x", "x", "-X")],
+    *[dict(name="three arguments, third %s" % opt,
+           args=["a.qif", "out.rpt", opt], report="out.rpt",
+           stdout=normal(report_shown=b"OUT.RPT", before=EXTRA_RATE),
+           status=0, report_state="written", report_has=b"Fee: $ 12.95")
+      for opt in ("/x", "/X")],
+    dict(name="four arguments: the fourth is ignored",
+         args=["a.qif", "out.rpt", "/x", "whatever"], report="out.rpt",
+         stdout=normal(report_shown=b"OUT.RPT", before=EXTRA_RATE),
+         status=0, report_state="written", report_has=b"Fee: $ 12.95"),
+    *[dict(name="three arguments, unknown option %r" % opt,
+           args=["a.qif", "out.rpt", opt], report="out.rpt",
+           stdout=BANNER + error_stop(unknown_option(opt.encode())),
+           status=1)
+      for opt in ("-x", "/xx", "/Extra", "")],
+    dict(name="unknown option keeps an existing report, asks nothing",
+         args=["a.qif", "out.rpt", "x"], report="out.rpt",
+         files={"out.rpt": OLD_REPORT}, stdin=b"y",
+         stdout=BANNER + error_stop(unknown_option(b"x")), status=1,
+         report_state="unchanged"),
+    dict(name="unknown option comes after the export check",
+         args=["a.qif", "out.rpt", "-x"], report="out.rpt",
+         export=b"!Type:Bank\nD 1/15/93\n^\n",
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+
+    # --- an existing report --------------------------------------------------
+    *[dict(name="existing default report answered %r" % key,
+           args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=key,
+           stdout=normal(before=DEFAULT_REPORT
+                         + overwrite_question(b"Tolb.rpt") + echo),
+           status=0, report_state="written")
+      for key, echo in ((b"y", b"y"), (b"Y", b"Y"), (b"q", b"q"),
+                        (b"\n", b""), (b"\r", b""))],
+    *[dict(name="existing default report answered %r" % key,
+           args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=key,
+           stdout=BANNER + user_stop(DEFAULT_REPORT,
+                                     overwrite_question(b"Tolb.rpt"), key),
+           status=2, report_state="unchanged")
+      for key in (b"n", b"N")],
+    dict(name="existing default report not answered (stdin /dev/null)",
+         args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=None,
+         stdout=BANNER + user_stop(DEFAULT_REPORT,
+                                   overwrite_question(b"Tolb.rpt")),
+         status=2, report_state="unchanged"),
+    dict(name="existing named report answered y, name shown upper-cased",
+         args=["a.qif", "Out.rpt"], report="Out.rpt",
+         files={"Out.rpt": OLD_REPORT}, stdin=b"y",
+         stdout=normal(report_shown=b"OUT.RPT",
+                       before=overwrite_question(b"OUT.RPT") + b"y"),
+         status=0, report_state="written"),
+    dict(name="existing named report with /x answered n",
+         args=["a.qif", "out.rpt", "/x"], report="out.rpt",
+         files={"out.rpt": OLD_REPORT}, stdin=b"n",
+         stdout=BANNER + user_stop(EXTRA_RATE, overwrite_question(b"OUT.RPT"),
+                                   b"n"),
+         status=2, report_state="unchanged"),
+    dict(name="existing dot-file report is asked about",
+         args=["a.qif", ".out"], report=".out", files={".out": OLD_REPORT},
+         stdin=b"N",
+         stdout=BANNER + user_stop(overwrite_question(b".OUT"), b"N"),
+         status=2, report_state="unchanged"),
+    dict(name="symbolic link to another file as report is asked about",
+         args=["a.qif", "link.rpt"], report="link.rpt",
+         files={"real.rpt": OLD_REPORT, "link.rpt": symbolic_link("real.rpt")},
+         stdin=b"n",
+         stdout=BANNER + user_stop(overwrite_question(b"LINK.RPT"), b"n"),
+         status=2, report_state="unchanged"),
+
+    # --- a report that cannot be written -------------------------------------
+    dict(name="report is an existing directory", args=["a.qif", "out"],
+         report="out", files={"out": DIRECTORY}, stdin=b"y",
+         stdout=BANNER + error_stop(cannot_open_report(b"OUT")), status=1),
+    dict(name="default report is an existing directory", args=["a.qif"],
+         files={"Tolb.rpt": DIRECTORY}, stdin=b"y",
+         stdout=BANNER + error_stop(DEFAULT_REPORT,
+                                    cannot_open_report(b"Tolb.rpt")),
+         status=1),
+    dict(name="report in a missing directory", args=["a.qif", "nodir/out.rpt"],
+         report="nodir/out.rpt",
+         stdout=BANNER + error_stop(cannot_open_report(b"NODIR/OUT.RPT")),
+         status=1),
+
+    # --- the report is the export ------------------------------------------
+    *[dict(name="report is the export, spelt %r" % spelling,
+           args=["a.qif", spelling], report="a.qif", stdin=b"y",
+           files={"sub": DIRECTORY},
+           stdout=BANNER + error_stop(report_is_export(shown)), status=1)
+      for spelling, shown in (("a.qif", b"A.QIF"), ("./a.qif", b"./A.QIF"),
+                              ("sub/../a.qif", b"SUB/../A.QIF"))],
+    dict(name="report is a hard link to the export", args=["a.qif", "b.qif"],
+         report="b.qif", files={"b.qif": hard_link("a.qif")}, stdin=b"y",
+         stdout=BANNER + error_stop(report_is_export(b"B.QIF")), status=1,
+         report_state="unchanged"),
+    dict(name="report is a symbolic link to the export",
+         args=["a.qif", "c.qif"], report="c.qif",
+         files={"c.qif": symbolic_link("a.qif")}, stdin=b"y",
+         stdout=BANNER + error_stop(report_is_export(b"C.QIF")), status=1,
+         report_state="unchanged"),
+    dict(name="report is the export, with /x: extra-rate line first",
+         args=["a.qif", "a.qif", "/x"], report="a.qif", stdin=b"y",
+         stdout=BANNER + error_stop(EXTRA_RATE, report_is_export(b"A.QIF")),
+         status=1),
+    dict(name="export named like the default report",
+         export_path="Tolb.rpt", args=["Tolb.rpt"], stdin=b"y",
+         stdout=BANNER + error_stop(DEFAULT_REPORT,
+                                    report_is_export(b"Tolb.rpt")),
+         status=1),
+
+    # --- keys during the scan ----------------------------------------------
+    dict(name="ESC on standard input stops at the third line read",
+         args=["a.qif"], export=SEVERAL_RECORDS, stdin=b"ab\x1b",
+         stdout=BANNER + DEFAULT_REPORT
+         + b"\r\n\r\n<Press ESC to Abort>\r\nProcessing A.QIF "
+         + USER_ABORT + GOODBYE,
+         status=2, report_state="begun"),
+    dict(name="other keys are swallowed, then ESC stops", args=["a.qif"],
+         export=SEVERAL_RECORDS, stdin=b"abc\x1b[A",
+         stdout=BANNER + DEFAULT_REPORT
+         + b"\r\n\r\n<Press ESC to Abort>\r\nProcessing A.QIF "
+         + USER_ABORT + GOODBYE,
+         status=2, report_state="begun"),
+    dict(name="ESC after the data has ended is not seen", args=["a.qif"],
+         export=SEVERAL_RECORDS, stdin=b"a" * 12 + b"\x1b",
+         stdout=normal(before=DEFAULT_REPORT), status=0,
+         report_state="written"),
+]
+
+PAGE_ONE_START = b"\r\n\r\n" + b"Electronic Payments Report".rjust(50) + b"\r\n"
+
+
+def fs_path(name):
+    """Test paths are text; bytes outside ASCII stand for themselves."""
+    return os.fsencode(name) if name.isascii() else name.encode("latin-1")
+
+
+def make_entry(root, name, content):
+    path = os.path.join(root, fs_path(name))
+    parent = os.path.dirname(path)
+    if parent:
+        os.makedirs(parent, exist_ok=True)
+    if content == DIRECTORY:
+        os.mkdir(path)
+    elif isinstance(content, tuple) and content[0] == "hardlink":
+        os.link(os.path.join(root, fs_path(content[1])), path)
+    elif isinstance(content, tuple) and content[0] == "symlink":
+        os.symlink(fs_path(content[1]), path)
+    else:
+        with open(path, "wb") as f:
+            f.write(content)
+
+
+def snapshot(root):
+    """Every entry below root: relative path -> bytes, 'dir' or 'link'."""
+    seen = {}
+    for top, dirs, files in os.walk(root):
+        for d in dirs:
+            full = os.path.join(top, d)
+            seen[os.path.relpath(full, root)] = (
+                "link" if os.path.islink(full) else "dir")
+        for f in files:
+            full = os.path.join(top, f)
+            rel = os.path.relpath(full, root)
+            if os.path.islink(full):
+                seen[rel] = "link"
+            else:
+                with open(full, "rb") as fh:
+                    seen[rel] = fh.read()
+    return seen
+
+
+def show(data, limit=2000):
+    text = repr(data)
+    return text if len(text) <= limit else text[:limit] + "..."
+
+
+def run_case(tolb, case):
+    problems = []
+    export_path = case.get("export_path", "a.qif")
+    export = case.get("export", ONE_PAYMENT)
+    report = case.get("report", "Tolb.rpt")
+    report_state = case.get("report_state", "absent")
+    root = tempfile.mkdtemp(prefix="tolb_e2e_")
+    try:
+        broot = os.fsencode(root)
+        if export is not None:
+            make_entry(broot, export_path, export)
+        for name, content in case.get("files", {}).items():
+            make_entry(broot, name, content)
+        before = snapshot(broot)
+
+        stdin = case.get("stdin", None)
+        env = {"LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        argv = [tolb] + [fs_path(a) for a in case["args"]]
+        kwargs = dict(cwd=root, env=env, stdout=subprocess.PIPE,
+                      stderr=subprocess.PIPE, timeout=30)
+        if stdin is None:
+            with open(os.devnull, "rb") as devnull:
+                proc = subprocess.run(argv, stdin=devnull, **kwargs)
+        else:
+            proc = subprocess.run(argv, input=stdin, **kwargs)
+
+        if proc.stdout != case["stdout"]:
+            problems.append("console differs\n  expected %s\n  actual   %s"
+                            % (show(case["stdout"]), show(proc.stdout)))
+        if proc.stderr:
+            problems.append("wrote to standard error: %s" % show(proc.stderr))
+        if proc.returncode != case["status"]:
+            problems.append("exit status %d, expected %d"
+                            % (proc.returncode, case["status"]))
+
+        after = snapshot(broot)
+        report_key = os.path.normpath(fs_path(report))
+        rewritten = report_state in ("written", "begun")
+        for key, old in before.items():
+            if key == report_key and rewritten:
+                continue
+            if after.get(key) != old:
+                what = "export" if key == os.path.normpath(
+                    fs_path(export_path)) else "pre-existing entry"
+                problems.append("%s %r changed: %s -> %s" % (
+                    what, key, show(old, 200), show(after.get(key), 200)))
+        appeared = sorted(set(after) - set(before))
+        if rewritten:
+            if report_key in appeared:
+                appeared.remove(report_key)
+            got = after.get(report_key)
+            if not isinstance(got, bytes):
+                problems.append("report %r was not written" % report)
+            else:
+                if not got.startswith(PAGE_ONE_START):
+                    problems.append("report does not begin with page 1: %s"
+                                    % show(got[:200]))
+                if report_state == "written" and not got.endswith(b"\r\n\f"):
+                    problems.append("report does not end with CR LF FF: %s"
+                                    % show(got[-200:]))
+                if report_state == "written" and got == before.get(report_key):
+                    problems.append("report was not rewritten")
+                if "report_has" in case and case["report_has"] not in got:
+                    problems.append("report lacks %r" % case["report_has"])
+                if "report_lacks" in case and case["report_lacks"] in got:
+                    problems.append("report holds %r" % case["report_lacks"])
+        if appeared:
+            problems.append("unexpected new entries: %r" % appeared)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return problems
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.stderr.write("usage: run_console_cases.py PATH_TO_TOLB [CASE...]\n")
+        return 2
+    tolb = os.path.abspath(sys.argv[1])
+    wanted = set(sys.argv[2:])
+    names = [c["name"] for c in CASES]
+    duplicates = {n for n in names if names.count(n) > 1}
+    if duplicates:
+        print("duplicate case names: %r" % sorted(duplicates))
+        return 1
+    failed = 0
+    for case in CASES:
+        if wanted and case["name"] not in wanted:
+            continue
+        problems = run_case(tolb, case)
+        if problems:
+            failed += 1
+            print("FAIL: %s" % case["name"])
+            for p in problems:
+                print("  " + p)
+        else:
+            print("ok:   %s" % case["name"])
+    print("%d failed" % failed)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
