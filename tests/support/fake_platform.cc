@@ -13,15 +13,20 @@ class fake_input final : public input_file {
  public:
   fake_input(const std::string& bytes, fake_files& owner) : m_bytes(bytes), m_owner(owner) {}
   std::ptrdiff_t read(char* buffer, std::size_t size) override {
-    if (++m_owner.reads == m_owner.fail_read_at) {
-      return -1;
+    fake_files::read_entry entry{m_at, -1, m_owner.reports_opened};
+    if (++m_owner.reads != m_owner.fail_read_at) {
+      std::size_t take = std::min(size, m_bytes.size() - std::min(m_at, m_bytes.size()));
+      std::memcpy(buffer, m_bytes.data() + m_at, take);
+      m_at += take;
+      entry.got = static_cast<std::ptrdiff_t>(take);
     }
-    std::size_t take = std::min(size, m_bytes.size() - std::min(m_at, m_bytes.size()));
-    std::memcpy(buffer, m_bytes.data() + m_at, take);
-    m_at += take;
-    return static_cast<std::ptrdiff_t>(take);
+    m_owner.read_log.push_back(entry);
+    return entry.got;
   }
   bool seek(std::uint64_t offset) override {
+    if (++m_owner.seeks == m_owner.fail_seek_at) {
+      return false;
+    }
     m_at = static_cast<std::size_t>(offset);
     return true;
   }
@@ -37,13 +42,17 @@ class fake_output final : public output_file {
  public:
   fake_output(std::string& bytes, fake_files& owner) : m_bytes(bytes), m_owner(owner) {}
   bool write(const char* data, std::size_t size) override {
+    m_owner.write_sizes.push_back(size);
     if (++m_owner.writes == m_owner.fail_write_at) {
       return false;
     }
     m_bytes.append(data, size);
     return true;
   }
-  bool close() override { return !m_owner.fail_close; }
+  bool close() override {
+    ++m_owner.closes;
+    return !m_owner.fail_close;
+  }
 
  private:
   std::string& m_bytes;
@@ -92,6 +101,23 @@ std::string export_text(std::initializer_list<std::string_view> lines) {
     text += '\n';
   }
   return text;
+}
+
+}  // namespace tolb::testing
+
+#include "report_run.h"
+
+namespace tolb::testing {
+
+bool report_run::report_holds(const std::string& text) const {
+  std::string stored;
+  for (char c : text) {
+    if (c == '\n') {
+      stored += '\r';
+    }
+    stored += c;
+  }
+  return report().find(stored) != std::string::npos;
 }
 
 }  // namespace tolb::testing

@@ -105,10 +105,24 @@ class fake_files final : public file_port {
 
   std::uint64_t fail_read_at = 0;   // k-th read of the export fails
   std::uint64_t fail_write_at = 0;  // k-th write of the report fails
+  std::uint64_t fail_seek_at = 0;   // k-th repositioning of the export fails
   bool fail_close = false;
   std::uint64_t reads = 0;
   std::uint64_t writes = 0;
+  std::uint64_t seeks = 0;
+  std::uint64_t closes = 0;
   int reports_opened = 0;
+
+  // What each read of the export asked for and got, so a test can tell
+  // which bytes had been delivered before a failure it injects.
+  struct read_entry {
+    std::uint64_t offset = 0;
+    std::ptrdiff_t got = 0;
+    int reports_opened = 0;  // reports open by then: 0 while the check runs
+  };
+  std::vector<read_entry> read_log;
+  // The size of each report write, failed ones included.
+  std::vector<std::size_t> write_sizes;
 
   std::unique_ptr<input_file> open_export(const std::string& path) override;
   bool regular_file_exists(const std::string& path) override {

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report_run.h"
+#include "tolb/analysis.h"
+
+namespace tolb {
+namespace {
+
+TEST(looks_like_xmit_data, table) {
+  struct xmit_case {
+    std::string text;
+    bool want;
+  };
+  const xmit_case cases[] = {
+      {"4417-093-1   1/08/93", true},
+      {"4417-093-1  1/08/93", false},  // 19 characters
+      {"4417-0931    1/08/93", false},
+      {"4417-093-1   1/0893 ", false},
+      {"--//                ", true},
+      {"*****", false},
+      {"", false},
+  };
+  for (const xmit_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(looks_like_xmit_data(c.text), c.want);
+  }
+}
+
+TEST(skip_first_word, table) {
+  struct skip_case {
+    std::string text;
+    std::string want;
+  };
+  const skip_case cases[] = {
+      {"4417-093-1   1/08/93", "1/08/93"},
+      {"word", ""},
+      {"  1/08/93", "1/08/93"},
+      {"a\tb", "b"},
+      {"x 1234567890123456789", "123456789012345"},  // the rest is cut to 15
+      {"", ""},
+  };
+  for (const skip_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fixed_text<49> text(c.text);
+    skip_first_word(text);
+    EXPECT_EQ(text.view(), c.want);
+  }
+}
+
+const std::string k_no_xmit = "<Not Found In Export File> ";
+
+TEST(end_of_record, detail_lines_by_class) {
+  testing::report_run run(
+      "!Type:Bank\n"
+      // transmitted, with transmission data: lead time 3
+      "D 1/ 5/93\nT-1,234.56\nCX\nNE-PMT\nPPOWER CO\nA4417-093-1   1/02/93\n^\n"
+      // transmitted without transmission data
+      "D 1/ 6/93\nT-20.00\nNFIXED\nPGAS CO\nA12 MAIN ST\n^\n"
+      // not transmitted
+      "D 1/ 7/93\nT-45.00\nN>>>>>\nPPHONE CO\n^\n"
+      // stopped, with an address that is not transmission data
+      "D 1/ 8/93\nT-9.00\nPWATER\nMSTOP PAYMENT (Confirm: 12345) WRONG\nA99 ELM ST\n^\n"
+      // stopped without address
+      "D 1/ 9/93\nPCABLE\nM(Confirm:123456789\n^\n"
+      // deposit with a marker: an electronic payment of 0
+      "D 1/10/93\nT15.00\nNE-PMT\nPREFUND\n^\n");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_TRUE(
+      run.report_holds("\n 1/ 5/93   1234.56 X  POWER CO                     "
+                       "4417-093-1   1/02/93    3"));
+  EXPECT_TRUE(
+      run.report_holds("\n 1/ 6/93     20.00    GAS CO                       " + k_no_xmit + "\n"));
+  EXPECT_TRUE(
+      run.report_holds("\n 1/ 7/93     45.00    PHONE CO                     "
+                       "<Not Transmitted>\n"));
+  EXPECT_TRUE(
+      run.report_holds("\n 1/ 8/93      0.00    WATER                        "
+                       "nfirm: 12345) WRONG <No Date>\n" +
+                       std::string(22, ' ') + "Data Prior To Stop Pymt  ==> 99 ELM ST\n"));
+  EXPECT_TRUE(run.report_holds(
+      "\n 1/ 9/93      0.00    CABLE                        89 <No Date>\n" + std::string(22, ' ') +
+      "Data Prior To Stop Pymt  ==> <Not Found In Export File>\n"));
+  EXPECT_TRUE(
+      run.report_holds("\n 1/10/93     *****    REFUND                       " + k_no_xmit));
+  // The refund makes the smallest payment 0.
+  EXPECT_TRUE(run.report_holds("Smallest E-PMT  : $    0.00\t\tLargest E-PMT : $ 1234.56"));
+}
+
+TEST(end_of_record, record_in_two_classes_gets_three_lines) {
+  testing::report_run run(
+      "!Type:Bank\nD 2/ 3/93\nT-20.00\nNE-PMT\nPPHONE CO\n"
+      "MSTOP PAYMENT (Confirm: 12345) WRONG\nA99 ELM ST\n^\n");
+  EXPECT_TRUE(run.report_holds(
+      "\n 2/ 3/93     20.00    PHONE CO                     " + k_no_xmit +
+      "\n 2/ 3/93      0.00    PHONE CO                     nfirm: 12345) WRONG <No Date>\n" +
+      std::string(22, ' ') + "Data Prior To Stop Pymt  ==> 99 ELM ST\n"));
+  EXPECT_TRUE(
+      run.report_holds("Number  Of E-PMTs Stopped :   1\nPercent Of E-PMTs Stopped : 50.0%"));
+}
+
+TEST(end_of_record, record_without_amount_counts_zero) {
+  // The second payment has no amount line: it counts 0, not 50.00.
+  testing::report_run run(
+      "!Type:Bank\nD 1/ 5/93\nT-50.00\nNE-PMT\nPA\n^\nD 1/ 6/93\nNE-PMT\nPB\n^\n");
+  EXPECT_TRUE(
+      run.report_holds("\n 1/ 6/93     *****    B                            " + k_no_xmit));
+  EXPECT_TRUE(run.report_holds(
+      "\n 1/93   $    50.00    Pymts:   2      Fee: $  9.95      Per Pymt Cost: $4.97"));
+  EXPECT_TRUE(run.report_holds("Smallest E-PMT  : $    0.00\t\tLargest E-PMT : $   50.00"));
+}
+
+TEST(end_of_record, month_change_at_the_first_record_of_a_month) {
+  testing::report_run run(
+      "!Type:Bank\nD 1/30/93\nT-10.00\nNE-PMT\nPA\n^\nD 1/31/93\nT100\n^\n"
+      "D 2/ 1/93\nT-20.00\nNE-PMT\nPB\n^\n");
+  const std::string rule(79, '-');
+  // The deposit of 1/31 writes nothing; the 2/1 payment closes January first.
+  EXPECT_TRUE(run.report_holds(
+      k_no_xmit + "\n" + rule +
+      "\n 1/93   $    10.00    Pymts:   1      Fee: $  9.95      Per Pymt Cost: $9.95\n" + rule +
+      "\n\n 2/ 1/93     20.00    B"));
+  EXPECT_TRUE(run.report_holds(
+      "\n" + rule +
+      "\n 2/93   $    20.00    Pymts:   1      Fee: $  9.95      Per Pymt Cost: $9.95\n" + rule +
+      "\n\n\f"));
+}
+
+TEST(end_of_record, lead_times_feed_the_usage_notes) {
+  testing::report_run run(
+      "!Type:Bank\n"
+      "D 1/ 5/93\nT-1.00\nNE-PMT\nPA\nA4417-093-1   1/02/93\n^\n"
+      "D 1/ 9/93\nT-1.00\nNE-PMT\nPA\nA4417-093-2   1/05/93\n^\n");
+  EXPECT_TRUE(
+      run.report_holds("\n\nAverage Xmit-To-Payment Lead-Time :   3 days\n"
+                       "Minimum Lead-Time :   3 days\t\tMaximum Lead-Time :   4 days"));
+}
+
+}  // namespace
+}  // namespace tolb

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report_run.h"
+#include "tolb/messages.h"
+
+namespace tolb {
+namespace {
+
+struct payment {
+  std::string payee;  // without its "P"; "-" for a record without a P line
+  std::string amount;
+};
+
+std::string export_of(const std::vector<payment>& payments) {
+  std::string text = "!Type:Bank\n";
+  for (const payment& p : payments) {
+    text += "D 1/ 5/93\nT-" + p.amount + "\nNE-PMT\n";
+    if (p.payee != "-") {
+      text += "P" + p.payee + "\n";
+    }
+    text += "^\n";
+  }
+  return text;
+}
+
+std::string listing_line(const std::string& name, int pymts, const char* amount) {
+  char line[128];
+  std::snprintf(line, sizeof line, "\n%-27s     %5d        %9s", name.c_str(), pymts, amount);
+  return line;
+}
+
+const std::string k_heading =
+    "\n\n   Electronic Payee              Pymts         Amount"
+    "\n--------------------------       -----       ---------";
+
+TEST(print_payee_list, letter_case_makes_two_payees) {
+  testing::report_run run(export_of(
+      {{"ACME POWER CO", "42.25"}, {"Acme Power Co", "12.50"}, {"ACME POWER CO", "42.25"}}));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_TRUE(run.report_holds(k_heading + listing_line("ACME POWER CO", 2, "84.50") +
+                               listing_line("Acme Power Co", 1, "12.50")));
+}
+
+TEST(print_payee_list, lines_sort_by_padded_name_in_byte_order) {
+  std::vector<payment> payments;
+  for (const char* name : {"abc co", "ZETA CO", "AB CO", "AB", "AB-X", "9 LIVES", "\xe9t\xe9 CO"}) {
+    payments.push_back({name, "1.00"});
+  }
+  payments.push_back({"-", "2.00"});  // gathered under the empty mark
+  payments.push_back({"", "3.00"});   // the empty name, a payee of its own
+  payments.push_back({"AB ", "5.00"});
+  payments.push_back({"AB ", "5.00"});
+  testing::report_run run(export_of(payments));
+  ASSERT_EQ(run.status, 0);
+  std::string want = k_heading + listing_line("", 1, "3.00") + listing_line("*****", 1, "2.00") +
+                     listing_line("9 LIVES", 1, "1.00") + listing_line("AB", 1, "1.00") +
+                     listing_line("AB ", 2, "10.00") + listing_line("AB CO", 1, "1.00") +
+                     listing_line("AB-X", 1, "1.00") + listing_line("ZETA CO", 1, "1.00") +
+                     listing_line("abc co", 1, "1.00") + listing_line("\xe9t\xe9 CO", 1, "1.00");
+  EXPECT_TRUE(run.report_holds(want)) << run.report();
+}
+
+TEST(print_payee_list, totals_line) {
+  testing::report_run run(export_of({{"ONE", "1000.00"},
+                                     {"TWO", "100.00"},
+                                     {"THREE", "100.00"},
+                                     {"ONE", "10.00"},
+                                     {"TWO", "10.00"},
+                                     {"THREE", "10.00"},
+                                     {"ONE", "4.50"}}));
+  EXPECT_TRUE(
+      run.report_holds("\n==========================       =====       =========\n"
+                       "Payees:  3      Electronic Pymts:   7       $  1234.50\n"));
+}
+
+TEST(print_payee_list, listing_breaks_its_page) {
+  // The summary page starts at 8 lines; the 52nd payee line fills it.
+  std::vector<payment> payments;
+  for (int i = 0; i < 53; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PAYEE %02d", i);
+    payments.push_back({name, "1.00"});
+  }
+  testing::report_run run(export_of(payments));
+  std::string report = run.report();
+  // The listing's lines, behind the detail lines of the same payees.
+  std::size_t p51 = report.rfind("PAYEE 51");
+  std::size_t p52 = report.rfind("PAYEE 52");
+  ASSERT_NE(p51, std::string::npos);
+  ASSERT_NE(p52, std::string::npos);
+  std::string between = report.substr(p51, p52 - p51);
+  EXPECT_NE(between.find("\f"), std::string::npos);
+  EXPECT_NE(between.find("Electronic Payments Summary"), std::string::npos);
+  std::size_t first_summary = report.find("Electronic Payments Summary");
+  EXPECT_EQ(report.find("Electronic Payments Summary", first_summary + 1),
+            p51 + between.find("Electronic Payments Summary"));
+}
+
+TEST(add_payee, refused_node_ends_the_run_without_farewell) {
+  testing::fake_platform fake;
+  fake.files.files["a.qif"] = export_of({{"ONE", "1.00"}, {"TWO", "2.00"}, {"ONE", "3.00"}});
+  fake.memory.fail_node_at = 2;
+  EXPECT_EQ(fake.run({"a.qif", "r.rpt"}), k_status_error);
+  std::string console = fake.console.text();
+  const std::string ending = "\r\nError: Memory allocation failure!\r\n\r\nProgram terminated!";
+  ASSERT_GE(console.size(), ending.size());
+  EXPECT_EQ(console.substr(console.size() - ending.size()), ending);
+  // The detail line of the refused payment stands open, cut after the payee.
+  std::string report = fake.report("r.rpt");
+  EXPECT_EQ(report.substr(report.size() - 29), "TWO" + std::string(26, ' '));
+}
+
+TEST(print_payee_list, refused_listing_ends_after_the_summary_header) {
+  testing::fake_platform fake;
+  fake.files.files["a.qif"] = export_of({{"ONE", "1.00"}});
+  fake.memory.fail_listing = true;
+  EXPECT_EQ(fake.run({"a.qif", "r.rpt"}), k_status_error);
+  std::string report = fake.report("r.rpt");
+  EXPECT_EQ(report.find("Pymts         Amount"), std::string::npos);
+  EXPECT_EQ(report.substr(report.size() - 7), "Page  2");
+}
+
+}  // namespace
+}  // namespace tolb
