@@ -21,7 +21,11 @@ class fixed_text {
   // Copies at most Capacity characters of text.
   void assign(std::string_view text) {
     m_size = std::min(text.size(), Capacity);
-    std::memcpy(m_data, text.data(), m_size);
+    // The text may be a part of this one (skip_first_word), so the bytes
+    // are moved; an empty view may carry no pointer at all.
+    if (m_size > 0) {
+      std::memmove(m_data, text.data(), m_size);
+    }
     m_data[m_size] = '\0';
   }
   // Drops every character equal to c, keeping the order of the others.

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+#include "fuzz_run.h"
+
+#include <csignal>
+#include <string_view>
+#include <vector>
+
+#include "fake_platform.h"
+
+namespace tolb::fuzzing {
+namespace {
+
+constexpr std::string_view k_export = "e.qif";
+constexpr std::string_view k_prior_report = "an older report\n";
+constexpr std::string_view k_goodbye = "\r\n\r\nGoodbye from Tolb\r\n";
+constexpr std::string_view k_terminated = "\r\n\r\nProgram terminated!";
+constexpr std::string_view k_user_abort = "\r\n\r\nProgram terminated by user.";
+constexpr std::string_view k_no_memory = "\r\nError: Memory allocation failure!";
+
+enum class fault { none, write_at, read_at, seek_at, close, node_at, listing };
+
+// What the control bytes ask for.
+struct run_setup {
+  std::vector<std::string> arguments;
+  std::string report_path;  // empty: no report can be opened under that name
+  bool report_exists = false;
+  std::optional<int> answer;
+  tolb::civil_date today;
+  std::uint64_t key_test = 0;  // 0: no key at all
+  int key = 0;
+  int signal_number = 0;
+  fault injected = fault::none;
+  std::uint64_t fault_at = 0;
+};
+
+run_setup decode(const std::uint8_t* control) {
+  run_setup setup;
+  std::vector<std::string>& args = setup.arguments;
+  args.emplace_back(k_export);
+  switch (control[0] & 7) {
+    case 0:
+      setup.report_path = "Tolb.rpt";
+      break;
+    case 1:
+      args.emplace_back("r.rpt");
+      setup.report_path = "r.rpt";
+      break;
+    case 2:
+      args.emplace_back("/x");
+      setup.report_path = "Tolb.rpt";
+      break;
+    case 3:
+      args.insert(args.end(), {"r.rpt", "/X"});
+      setup.report_path = "r.rpt";
+      break;
+    case 4:
+      args.insert(args.end(), {"r.rpt", "-x"});  // not the option: refused
+      break;
+    case 5:
+      args.emplace_back(k_export);  // the report would be the export
+      break;
+    case 6:
+      args.emplace_back("link.qif");  // another name of the export
+      break;
+    default:
+      args.emplace_back("folder");  // a directory cannot be opened
+      break;
+  }
+  setup.report_exists = (control[0] & 8) != 0 && !setup.report_path.empty();
+  switch ((control[0] >> 4) & 3) {
+    case 0:
+      setup.answer = 'y';
+      break;
+    case 1:
+      setup.answer = (control[0] & 0x40) ? 'N' : 'n';
+      break;
+    case 2:
+      break;  // no key can ever come
+    default:
+      setup.answer = '\r';
+      break;
+  }
+  setup.today = {1900 + control[1], 1 + control[2] % 12, 1 + control[3] % 31};
+  setup.key_test = control[4];
+  switch (control[5] & 3) {
+    case 0:
+      setup.key = 27;
+      break;
+    case 1:
+      setup.key = 'a' + (control[5] >> 2) % 26;
+      break;
+    case 2:
+      setup.signal_number = SIGTERM;
+      break;
+    default:
+      setup.signal_number = (control[5] & 4) ? SIGINT : SIGHUP;
+      break;
+  }
+  setup.injected = static_cast<fault>(control[6] % 7);
+  setup.fault_at = 1 + (control[6] / 7);
+  return setup;
+}
+
+struct run_result {
+  int status = 0;
+  std::string console;
+  std::optional<std::string> report;  // absent: no report file afterwards
+  bool export_intact = false;
+};
+
+run_result run_once(const run_setup& setup, const std::string& bytes, bool with_stops) {
+  testing::fake_platform fake;
+  fake.files.files[std::string(k_export)] = bytes;
+  fake.files.aliases["link.qif"] = std::string(k_export);
+  fake.files.directories.insert("folder");
+  if (setup.report_exists) {
+    fake.files.files[setup.report_path] = std::string(k_prior_report);
+  }
+  fake.clock.date = setup.today;
+  if (with_stops) {
+    fake.keyboard.answers.push_back(setup.answer);
+    if (setup.key_test != 0) {
+      if (setup.signal_number != 0) {
+        fake.keyboard.signal_at_test(setup.key_test, setup.signal_number);
+      } else {
+        fake.keyboard.press_at_test(setup.key_test, setup.key);
+      }
+    }
+    switch (setup.injected) {
+      case fault::none:
+        break;
+      case fault::write_at:
+        fake.files.fail_write_at = setup.fault_at;
+        break;
+      case fault::read_at:
+        fake.files.fail_read_at = setup.fault_at;
+        break;
+      case fault::seek_at:
+        fake.files.fail_seek_at = setup.fault_at;
+        break;
+      case fault::close:
+        fake.files.fail_close = true;
+        break;
+      case fault::node_at:
+        fake.memory.fail_node_at = setup.fault_at;
+        break;
+      case fault::listing:
+        fake.memory.fail_listing = true;
+        break;
+    }
+  } else {
+    fake.keyboard.answers.push_back('y');
+  }
+  run_result result;
+  result.status = fake.run(setup.arguments);
+  result.console = fake.console.text();
+  if (auto found = fake.files.files.find(setup.report_path); found != fake.files.files.end()) {
+    result.report = found->second;
+  }
+  auto source = fake.files.files.find(std::string(k_export));
+  result.export_intact = source != fake.files.files.end() && source->second == bytes;
+  return result;
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The promises every run keeps, whatever its input.
+std::string check_run(const run_result& run) {
+  if (!run.export_intact) {
+    return "the export changed";
+  }
+  const std::string_view console = run.console;
+  if (count_of(console, "Goodbye from") > 1 || count_of(console, "\r\nError: ") > 1) {
+    return "a second closing or error message";
+  }
+  switch (run.status) {
+    case 0:
+      if (!ends_with(console, k_goodbye) || console.find("\r\n\r\nOutput ==> ") == console.npos) {
+        return "a normal end without its closing lines";
+      }
+      if (!run.report || !ends_with(*run.report, "\r\n\f") ||
+          run.report->rfind("\r\n\r\n", 0) != 0) {
+        return "a normal end without a whole report";
+      }
+      return {};
+    case 1:
+      if (ends_with(console, std::string(k_no_memory) + std::string(k_terminated))) {
+        return {};
+      }
+      if (!ends_with(console, std::string(k_terminated) + std::string(k_goodbye)) ||
+          console.find("\r\nError: ") == console.npos) {
+        return "an error stop without its lines";
+      }
+      return {};
+    case 2:
+    case 128 + SIGHUP:
+    case 128 + SIGINT:
+    case 128 + SIGTERM:
+      if (!ends_with(console, std::string(k_user_abort) + std::string(k_goodbye))) {
+        return "a stop by the user without its lines";
+      }
+      return {};
+    default:
+      return "an unknown exit status " + std::to_string(run.status);
+  }
+}
+
+}  // namespace
+
+fuzz_outcome run_fuzz_input(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t control[k_control_size] = {};
+  std::size_t control_size = size < k_control_size ? size : k_control_size;
+  for (std::size_t i = 0; i < control_size; ++i) {
+    control[i] = data[i];
+  }
+  std::string bytes(reinterpret_cast<const char*>(data) + control_size, size - control_size);
+  run_setup setup = decode(control);
+
+  fuzz_outcome outcome;
+  run_result run = run_once(setup, bytes, true);
+  outcome.status = run.status;
+  outcome.problem = check_run(run);
+  if (!outcome.problem.empty()) {
+    return outcome;
+  }
+  bool stops_asked = setup.key_test != 0 || setup.injected != fault::none ||
+                     setup.answer != std::optional<int>('y');
+  if (!stops_asked || !run.report || (setup.report_exists && *run.report == k_prior_report)) {
+    return outcome;
+  }
+  // A stop keeps what was written before it: the report is the beginning of
+  // the one that the same run without stops writes.
+  run_result clean = run_once(setup, bytes, false);
+  if (!clean.report || clean.report->compare(0, run.report->size(), *run.report) != 0 ||
+      (run.status == 0 && *clean.report != *run.report)) {
+    outcome.problem = "the report is not the beginning of the report of a run without stops";
+  }
+  return outcome;
+}
+
+}  // namespace tolb::fuzzing
