@@ -11,3 +11,12 @@ if(TOLB_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(tolb_settings INTERFACE -fsanitize=address,undefined)
 endif()
+if(MINGW)
+  # The C99 printf family of MinGW-w64 rather than the system's older one,
+  # so that long double, 64-bit and size conversions print as on POSIX.
+  target_compile_definitions(tolb_settings INTERFACE __USE_MINGW_ANSI_STDIO=1)
+  # GCC checks format(printf) functions against the system's printf here,
+  # which knows no %Lf, although the C99 printf above is the one that runs.
+  # The POSIX builds check every format string.
+  target_compile_options(tolb_settings INTERFACE -Wno-format)
+endif()

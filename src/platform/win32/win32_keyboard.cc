@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include <algorithm>
+
+#include "win32_parts.h"
+
+namespace tolb::win32 {
+namespace {
+
+// A key that is not a character (an arrow, a function key): one key, never
+// ESC.
+constexpr int k_extended_key = 0x100;
+// Between looks at a console or a pipe: the clock is read only every so many
+// key tests, and the device looked at only after this pause.
+constexpr std::uint32_t k_tests_per_clock_read = 64;
+constexpr auto k_look_pause = std::chrono::milliseconds(4);
+// A pipe cannot be waited on together with the stop event; it is looked at
+// this often while the question waits.
+constexpr DWORD k_pipe_wait_ms = 20;
+constexpr DWORD k_read_size = 4096;
+
+bool is_modifier(WORD virtual_key) {
+  switch (virtual_key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+win32_keyboard::win32_keyboard() : m_handle(GetStdHandle(STD_INPUT_HANDLE)) {
+  if (m_handle == nullptr || m_handle == INVALID_HANDLE_VALUE) {
+    m_ended = true;  // closed: no key ever
+    return;
+  }
+  // Console calls fail on anything else, so the mode decides first.
+  if (GetConsoleMode(m_handle, &m_start_mode)) {
+    m_source = source::console;
+    // Keys one by one, without echo; processed input stays on so that
+    // Ctrl-C reaches the stop handler rather than the key queue. Mouse and
+    // window events are not wanted.
+    DWORD mode = m_start_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                    ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT);
+    SetConsoleMode(m_handle, mode | ENABLE_PROCESSED_INPUT);
+    return;
+  }
+  switch (GetFileType(m_handle)) {
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_CHAR:  // the NUL device: its end comes at the first read
+      m_source = source::file;
+      break;
+    case FILE_TYPE_PIPE:
+      m_source = source::pipe;
+      break;
+    default:
+      m_ended = true;
+      break;
+  }
+}
+
+win32_keyboard::~win32_keyboard() {
+  if (m_source == source::console) {
+    SetConsoleMode(m_handle, m_start_mode);
+  }
+}
+
+int win32_keyboard::stop_signal() {
+  return pending_stop_signal();
+}
+
+bool win32_keyboard::look_console(DWORD timeout_ms) {
+  HANDLE waits[] = {m_handle, stop_event()};
+  DWORD count = waits[1] != nullptr ? 2 : 1;
+  std::size_t before = m_keys.size();
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (WaitForMultipleObjects(count, waits, FALSE, timeout_ms) != WAIT_OBJECT_0) {
+      return m_keys.size() > before;  // nothing yet, a stop request, or a failure
+    }
+    // The handle is signalled for any event; only key presses count, and
+    // ReadConsoleInput would wait if the events were gone meanwhile.
+    DWORD pending = 0;
+    if (!GetNumberOfConsoleInputEvents(m_handle, &pending)) {
+      m_ended = true;
+      return m_keys.size() > before;
+    }
+    if (pending > 0) {
+      INPUT_RECORD records[64];
+      DWORD got = 0;
+      if (!ReadConsoleInputW(m_handle, records, std::min<DWORD>(pending, 64), &got)) {
+        m_ended = true;
+        return m_keys.size() > before;
+      }
+      for (DWORD i = 0; i < got; ++i) {
+        if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) {
+          continue;
+        }
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        if (key.uChar.UnicodeChar == 0 && is_modifier(key.wVirtualKeyCode)) {
+          continue;  // Shift, Ctrl and the like alone are no key
+        }
+        int value =
+            key.uChar.UnicodeChar != 0 ? static_cast<int>(key.uChar.UnicodeChar) : k_extended_key;
+        for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) {
+          m_keys.push_back(value);
+        }
+      }
+    }
+    if (m_keys.size() > before || timeout_ms == 0) {
+      return m_keys.size() > before;
+    }
+    if (timeout_ms != INFINITE) {
+      auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      if (waited.count() >= timeout_ms) {
+        return false;
+      }
+    }
+  }
+}
+
+bool win32_keyboard::look_pipe(DWORD timeout_ms) {
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(m_handle, nullptr, 0, nullptr, &available, nullptr)) {
+      m_ended = true;  // the writer has gone: no key ever again
+      return false;
+    }
+    if (available > 0) {
+      char bytes[k_read_size];
+      DWORD got = 0;
+      if (!ReadFile(m_handle, bytes, std::min(available, k_read_size), &got, nullptr) || got == 0) {
+        m_ended = true;
+        return false;
+      }
+      for (DWORD i = 0; i < got; ++i) {
+        m_keys.push_back(static_cast<unsigned char>(bytes[i]));
+      }
+      return true;
+    }
+    if (timeout_ms == 0 || pending_stop_signal() != 0) {
+      return false;
+    }
+    HANDLE stop = stop_event();
+    if (stop != nullptr) {
+      WaitForSingleObject(stop, k_pipe_wait_ms);
+    } else {
+      Sleep(k_pipe_wait_ms);
+    }
+  }
+}
+
+bool win32_keyboard::look_file() {
+  char bytes[k_read_size];
+  DWORD got = 0;
+  if (!ReadFile(m_handle, bytes, k_read_size, &got, nullptr) || got == 0) {
+    m_ended = true;  // end of input or a read error: no key ever again
+    return false;
+  }
+  for (DWORD i = 0; i < got; ++i) {
+    m_keys.push_back(static_cast<unsigned char>(bytes[i]));
+  }
+  return true;
+}
+
+bool win32_keyboard::look(DWORD timeout_ms) {
+  if (m_ended) {
+    return false;
+  }
+  switch (m_source) {
+    case source::console:
+      return look_console(timeout_ms);
+    case source::pipe:
+      return look_pipe(timeout_ms);
+    case source::file:
+      return look_file();
+    case source::none:
+      break;
+  }
+  return false;
+}
+
+bool win32_keyboard::key_pressed() {
+  if (pending_stop_signal() != 0 || !m_keys.empty()) {
+    return true;
+  }
+  if (m_ended) {
+    return false;
+  }
+  // Keys from a file never make anyone wait: each test may read at once.
+  if (m_source != source::file) {
+    if (m_calls++ % k_tests_per_clock_read != 0) {
+      return false;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_last_look < k_look_pause) {
+      return false;
+    }
+    m_last_look = now;
+  }
+  return look(0);
+}
+
+int win32_keyboard::read_key() {
+  if (m_keys.empty()) {
+    return 0;
+  }
+  int key = m_keys.front();
+  m_keys.pop_front();
+  return key;
+}
+
+std::optional<int> win32_keyboard::wait_key() {
+  while (pending_stop_signal() == 0) {
+    if (!m_keys.empty()) {
+      return read_key();
+    }
+    if (m_ended) {
+      return std::nullopt;
+    }
+    look(INFINITE);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tolb::win32
