@@ -72,13 +72,16 @@ class posix_output_file final : public output_file {
 }  // namespace
 
 std::unique_ptr<input_file> posix_files::open_export(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking: a FIFO would otherwise wait for a writer
+  // before it could be refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return nullptr;
   }
   struct stat info;
   // Only a regular file can be read twice, as the check and the scan do.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return nullptr;
   }
