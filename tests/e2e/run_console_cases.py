@@ -12,9 +12,13 @@ than the expected report may have appeared.
 """
 
 import os
+import select
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,6 +41,7 @@ OLD_REPORT = b"an earlier report\r\n\f"
 
 # Pre-existing entries other than plain files.
 DIRECTORY = ("dir",)
+FIFO = ("fifo",)
 
 
 def hard_link(target):
@@ -74,6 +79,10 @@ CASES = [
          status=1),
 
     # --- the export check ---------------------------------------------------
+    dict(name="FIFO as export is refused without waiting for a writer",
+         export=None, args=["pipe.qif"], files={"pipe.qif": FIFO},
+         stdout=BANNER + error_stop(cannot_open_export(b"PIPE.QIF")),
+         status=1),
     dict(name="empty export", export=b"", args=["a.qif"],
          stdout=BANNER + error_stop(NOT_EXPORT), status=1),
     dict(name="no header", args=["a.qif"],
@@ -207,6 +216,11 @@ CASES = [
          stdout=BANNER + error_stop(DEFAULT_REPORT,
                                     cannot_open_report(b"Tolb.rpt")),
          status=1),
+    dict(name="report that cannot be written out (/dev/full)",
+         args=["a.qif", "/dev/full"], report="/dev/full",
+         stdout=BANNER + scan(b"A.QIF") + error_stop(
+             b"\r\nError: Cannot write output report file '/DEV/FULL'"),
+         status=1),
     dict(name="report in a missing directory", args=["a.qif", "nodir/out.rpt"],
          report="nodir/out.rpt",
          stdout=BANNER + error_stop(cannot_open_report(b"NODIR/OUT.RPT")),
@@ -255,6 +269,15 @@ CASES = [
          export=SEVERAL_RECORDS, stdin=b"a" * 12 + b"\x1b",
          stdout=normal(before=DEFAULT_REPORT), status=0,
          report_state="written"),
+
+    # --- signals while the overwrite question waits --------------------------
+    *[dict(name="%s while the question waits" % sig.name,
+           args=["a.qif"], files={"Tolb.rpt": OLD_REPORT},
+           signal=sig, signal_after=overwrite_question(b"Tolb.rpt"),
+           stdout=BANNER + user_stop(DEFAULT_REPORT,
+                                     overwrite_question(b"Tolb.rpt")),
+           status=128 + sig, report_state="unchanged")
+      for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
 ]
 
 PAGE_ONE_START = b"\r\n\r\n" + b"Electronic Payments Report".rjust(50) + b"\r\n"
@@ -272,6 +295,8 @@ def make_entry(root, name, content):
         os.makedirs(parent, exist_ok=True)
     if content == DIRECTORY:
         os.mkdir(path)
+    elif content == FIFO:
+        os.mkfifo(path)
     elif isinstance(content, tuple) and content[0] == "hardlink":
         os.link(os.path.join(root, fs_path(content[1])), path)
     elif isinstance(content, tuple) and content[0] == "symlink":
@@ -294,6 +319,8 @@ def snapshot(root):
             rel = os.path.relpath(full, root)
             if os.path.islink(full):
                 seen[rel] = "link"
+            elif not stat.S_ISREG(os.lstat(full).st_mode):
+                seen[rel] = "special"
             else:
                 with open(full, "rb") as fh:
                     seen[rel] = fh.read()
@@ -303,6 +330,34 @@ def snapshot(root):
 def show(data, limit=2000):
     text = repr(data)
     return text if len(text) <= limit else text[:limit] + "..."
+
+
+def signalled_run(argv, sig, after, cwd, env):
+    """Runs with standard input an open, silent pipe; once the console has
+    shown `after`, sends `sig` and collects the rest."""
+    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out = b""
+    deadline = time.monotonic() + 30
+    while not out.endswith(after) and time.monotonic() < deadline:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.1)
+        if ready:
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            out += chunk
+    proc.send_signal(sig)
+    try:
+        proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    out += proc.stdout.read()
+    err = proc.stderr.read()
+    proc.stdin.close()
+    proc.stdout.close()
+    proc.stderr.close()
+    return subprocess.CompletedProcess(argv, proc.returncode, out, err)
 
 
 def run_case(tolb, case):
@@ -325,11 +380,17 @@ def run_case(tolb, case):
         argv = [tolb] + [fs_path(a) for a in case["args"]]
         kwargs = dict(cwd=root, env=env, stdout=subprocess.PIPE,
                       stderr=subprocess.PIPE, timeout=30)
-        if stdin is None:
-            with open(os.devnull, "rb") as devnull:
-                proc = subprocess.run(argv, stdin=devnull, **kwargs)
-        else:
-            proc = subprocess.run(argv, input=stdin, **kwargs)
+        try:
+            if "signal" in case:
+                proc = signalled_run(argv, case["signal"],
+                                     case["signal_after"], cwd=root, env=env)
+            elif stdin is None:
+                with open(os.devnull, "rb") as devnull:
+                    proc = subprocess.run(argv, stdin=devnull, **kwargs)
+            else:
+                proc = subprocess.run(argv, input=stdin, **kwargs)
+        except subprocess.TimeoutExpired:
+            return problems + ["did not end within %d s" % kwargs["timeout"]]
 
         if proc.stdout != case["stdout"]:
             problems.append("console differs\n  expected %s\n  actual   %s"
