@@ -1,0 +1,398 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Faults met by the real binary: reports that cannot be written, reports
+that are the export, a console that went away, a signal in mid-scan, and
+exports that are not what they claim to be.
+
+Usage: e2e_faults.py PATH_TO_TOLB
+
+Every run checks that the export's bytes are the same afterwards, and the
+peak memory of every run is printed (and kept under a generous bound).
+"""
+import hashlib
+import os
+import random
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TOLB = None
+TIME = "/usr/bin/time"
+MEMORY_BOUND_KIB = 64 * 1024
+GOODBYE = b"\r\n\r\nGoodbye from Tolb\r\n"
+TERMINATED = b"\r\n\r\nProgram terminated!"
+USER_ABORT = b"\r\n\r\nProgram terminated by user."
+FIGURES = []
+
+
+def export_text(records, header="!Type:Bank"):
+    lines = [header]
+    for record in records:
+        lines.extend(record)
+        lines.append("^")
+    return ("\n".join(lines) + "\n").encode("latin-1")
+
+
+def household(count=40):
+    """A small export of our own: deposits, payments, pending and stopped."""
+    records = []
+    for i in range(count):
+        month = 1 + (i * 12) // count
+        date = f"{month:2d}/{1 + i % 28:2d}/93"
+        if i % 9 == 0:
+            records.append([f"D{date}", "T1,200.00", "CX", "PPAYROLL"])
+            continue
+        number = ">>>>>" if i % 7 == 3 else "E-PMT"
+        record = [f"D{date}", f"T-{10 + i}.{i % 100:02d}", f"N{number}",
+                  f"PPAYEE {i % 13}", f"A{i:05d}-210-{i % 10}  {month:02d}/01/93"]
+        if i % 11 == 5:
+            record.append("MSTOP REQUESTED (Confirm: 7731-20)")
+        records.append(record)
+    return export_text(records)
+
+
+def big_export(records):
+    """A large export written straight to its file, line by line."""
+    parts = ["!Type:Bank\n"]
+    for i in range(records):
+        month = 1 + (i // 20000) % 12
+        parts.append(f"D{month:2d}/{1 + i % 28:2d}/93\nT-{i % 5000}.{i % 100:02d}\nCX\n"
+                     f"N{'E-PMT' if i % 3 else '>>>>>'}\nPPAYEE {i % 300}\n"
+                     f"A{i:07d}-123-4  {month:02d}/01/93\n^\n")
+    return "".join(parts).encode()
+
+
+def tolb_pid(pid):
+    """The tolb process itself: the child of the timing parent, if any."""
+    if not os.path.exists(TIME):
+        return pid
+    children = f"/proc/{pid}/task/{pid}/children"
+    for _ in range(1000):
+        with open(children) as f:
+            found = f.read().split()
+        if found:
+            return int(found[0])
+        time.sleep(0.001)
+    return pid
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class result:
+    def __init__(self, status, console, rss_kib, seconds):
+        self.status = status
+        self.console = console
+        self.rss_kib = rss_kib
+        self.seconds = seconds
+
+
+class tolb_case(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tolb-rel-")
+        os.chmod(self.dir, 0o755)
+
+    def tearDown(self):
+        subprocess.run(["chmod", "-R", "u+w", self.dir], check=False)
+        subprocess.run(["rm", "-rf", self.dir], check=False)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data, mode=0o644):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        os.chmod(self.path(name), mode)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tolb(self, args, export="a.qif", keys=b"", stdout=None, user=None,
+                 on_start=None, label=None):
+        """Runs tolb in the case's folder; checks the export is untouched and
+        notes the peak memory of the run."""
+        before = digest(self.path(export)) if export else None
+        keys_file = tempfile.TemporaryFile()
+        keys_file.write(keys)
+        keys_file.seek(0)
+        preexec = None
+        if user is not None:
+            def preexec():
+                os.setgid(user)
+                os.setuid(user)
+        err = tempfile.TemporaryFile()
+        peak_file = tempfile.NamedTemporaryFile(delete=False)
+        peak_file.close()
+        os.chmod(peak_file.name, 0o666)  # written by the user the run may switch to
+        command = [TOLB] + args
+        if os.path.exists(TIME):
+            # A small parent forks tolb, so its peak is its own and not that
+            # of this (much larger) process at the fork.
+            command = [TIME, "-f", "%M", "-o", peak_file.name] + command
+        start = time.monotonic()
+        proc = subprocess.Popen(command, cwd=self.dir, stdin=keys_file,
+                                stdout=stdout if stdout is not None else subprocess.PIPE,
+                                stderr=err, preexec_fn=preexec)
+        console = b""
+        if on_start is not None:
+            console = on_start(proc)
+        if proc.stdout is not None:
+            console += proc.stdout.read()
+            proc.stdout.close()
+        _, wait_status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(wait_status)
+        seconds = time.monotonic() - start
+        with open(peak_file.name) as f:
+            lines = f.read().split()
+        os.remove(peak_file.name)
+        peak_kib = int(lines[-1]) if lines and lines[-1].isdigit() else usage.ru_maxrss
+        keys_file.close()
+        err.seek(0)
+        errors = err.read()
+        err.close()
+        self.assertEqual(errors, b"", "nothing goes to standard error")
+        if export:
+            self.assertEqual(digest(self.path(export)), before, "the export changed")
+        status = proc.returncode
+        FIGURES.append((label or self.id().split(".")[-1], peak_kib, seconds))
+        if os.path.exists(TIME):
+            self.assertLess(peak_kib, MEMORY_BOUND_KIB, "peak memory of the run")
+        return result(status, console, peak_kib, seconds)
+
+    def assert_write_error(self, run, name):
+        want = b"\r\nError: Cannot write output report file '" + name + b"'" + TERMINATED + GOODBYE
+        self.assertEqual(run.status, 1, run.console)
+        self.assertTrue(run.console.endswith(want), run.console[-300:])
+        self.assertNotIn(b"Output ==>", run.console)
+
+    def assert_error(self, run, line):
+        self.assertEqual(run.status, 1, run.console[-300:])
+        self.assertTrue(run.console.endswith(line + TERMINATED + GOODBYE), run.console[-300:])
+        self.assertEqual(run.console.count(b"\r\nError: "), 1)
+
+    def assert_whole_report(self, run, name="r.rpt"):
+        self.assertEqual(run.status, 0, run.console[-300:])
+        self.assertTrue(run.console.endswith(GOODBYE))
+        self.assertIn(b"\r\n\r\nOutput ==> ", run.console)
+        report = self.read(name)
+        self.assertTrue(report.startswith(b"\r\n\r\n"))
+        self.assertTrue(report.endswith(b"\r\n\f"))
+        return report
+
+    def unprivileged_user(self):
+        """A user whom permission bits stop: ourselves, or nobody when we run
+        as root (as CI does)."""
+        if os.geteuid() != 0:
+            return None
+        probe = subprocess.run(["true"], preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)),
+                               check=False)
+        if probe.returncode != 0:
+            self.skipTest("running as root and cannot switch to an unprivileged user: "
+                          "permission bits would not stop the writes")
+        return 65534
+
+
+class report_cannot_be_written(tolb_case):
+    def test_dev_full_small_report_fails_at_the_close(self):
+        self.write("a.qif", household())
+        run = self.run_tolb(["a.qif", "/dev/full"])
+        self.assert_write_error(run, b"/DEV/FULL")
+        # The whole report was still in the buffer: the scan was done.
+        self.assertIn(b"-Done!\r\nError: Cannot write", run.console)
+
+    def test_dev_full_large_report_fails_in_mid_scan(self):
+        self.write("a.qif", big_export(60000))
+        run = self.run_tolb(["a.qif", "/dev/full"])
+        self.assert_write_error(run, b"/DEV/FULL")
+        self.assertNotIn(b"-Done!", run.console)
+
+    def test_report_in_a_read_only_directory(self):
+        user = self.unprivileged_user()
+        self.write("a.qif", household())
+        os.mkdir(self.path("locked"))
+        os.chmod(self.path("locked"), 0o555)
+        run = self.run_tolb(["a.qif", "locked/r.rpt"], user=user)
+        self.assert_error(run, b"\r\nError: Cannot open output report file 'LOCKED/R.RPT'")
+        self.assertEqual(os.listdir(self.path("locked")), [])
+
+    def test_read_only_report_after_yes(self):
+        user = self.unprivileged_user()
+        self.write("a.qif", household())
+        self.write("r.rpt", b"keep me\n", mode=0o444)
+        run = self.run_tolb(["a.qif", "r.rpt"], keys=b"y", user=user)
+        self.assertIn(b"already exists. Overwrite (y/n)? y", run.console)
+        self.assert_error(run, b"\r\nError: Cannot open output report file 'R.RPT'")
+        self.assertEqual(self.read("r.rpt"), b"keep me\n")
+
+
+class report_is_the_export(tolb_case):
+    def test_every_name_of_the_export(self):
+        data = household()
+        self.write("a.qif", data)
+        os.mkdir(self.path("sub"))
+        os.link(self.path("a.qif"), self.path("hard.qif"))
+        os.symlink("a.qif", self.path("soft.qif"))
+        names = ["a.qif", "./a.qif", "sub/../a.qif", self.path("a.qif"), "hard.qif", "soft.qif"]
+        for name in names:
+            with self.subTest(name=name):
+                run = self.run_tolb(["a.qif", name])
+                shown = name.upper().encode()
+                self.assert_error(run, b"\r\nError: Output file '" + shown +
+                                  b"' is the export source file!")
+                self.assertNotIn(b"Overwrite", run.console)
+                self.assertEqual(self.read("a.qif"), data)
+
+
+class console_gone(tolb_case):
+    def clean_report(self):
+        run = self.run_tolb(["a.qif", "clean.rpt"])
+        return self.assert_whole_report(run, "clean.rpt")
+
+    def test_standard_output_a_closed_pipe(self):
+        self.write("a.qif", big_export(30000))
+        want = self.clean_report()
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            run = self.run_tolb(["a.qif", "r.rpt"], stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual(run.status, 0)
+        self.assertEqual(self.read("r.rpt"), want)
+
+    def test_head_takes_one_byte(self):
+        self.write("a.qif", big_export(30000))
+        want = self.clean_report()
+
+        def take_one(proc):
+            first = proc.stdout.read(1)
+            proc.stdout.close()
+            proc.stdout = None
+            return first
+
+        run = self.run_tolb(["a.qif", "r.rpt"], on_start=take_one)
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.console, b"\r")
+        self.assertEqual(self.read("r.rpt"), want)
+
+
+class signal_in_mid_scan(tolb_case):
+    def test_sigterm_keeps_what_was_written(self):
+        records = 300000
+        for _ in range(4):
+            self.write("a.qif", big_export(records))
+            want = self.clean_report_of_big()
+
+            def terminate_when_scanning(proc):
+                seen = b""
+                while b"Processing A.QIF " not in seen:
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    if not chunk:
+                        break
+                    seen += chunk
+                os.kill(tolb_pid(proc.pid), signal.SIGTERM)
+                return seen
+
+            run = self.run_tolb(["a.qif", "r.rpt"], on_start=terminate_when_scanning,
+                                label=f"sigterm over {records} records")
+            if run.status == 0:
+                records *= 4  # the scan was over before the signal came
+                continue
+            self.assertEqual(run.status, 128 + signal.SIGTERM, run.console[-200:])
+            self.assertTrue(run.console.endswith(USER_ABORT + GOODBYE), run.console[-200:])
+            self.assertNotIn(b"-Done!", run.console)
+            report = self.read("r.rpt")
+            self.assertTrue(report.startswith(b"\r\n\r\n"))
+            self.assertLess(len(report), len(want))
+            self.assertEqual(want[:len(report)], report, "the report is what was written by then")
+            return
+        self.skipTest("the scan always ended before SIGTERM could reach it")
+
+    def clean_report_of_big(self):
+        run = self.run_tolb(["a.qif", "clean.rpt"], label="clean run before sigterm")
+        report = self.assert_whole_report(run, "clean.rpt")
+        os.remove(self.path("clean.rpt"))
+        return report
+
+
+def latin1_and_utf8():
+    records = [["D 1/ 5/93", "T-12.00", "NE-PMT", "PCaf\xe9 M\xfcller", "A1001-200-3   1/01/93"],
+               ["D 1/ 6/93", "T-13.00", "NE-PMT", "PSTRA\xdfE \xa9 \xff\xfe"]]
+    return export_text(records) + "D 1/ 7/93\nT-14.00\nNE-PMT\nPCafé Müller ☃ 日本\n^\n".encode()
+
+
+class bad_exports(tolb_case):
+    """Each export ends with a whole report or a clear error."""
+
+    def cases(self):
+        rng = random.Random(20261222)
+        one_payment = b"!Type:Bank\nD 1/ 5/93\nT-5.00\nNE-PMT\nPONE\n^\n"
+        with open(TOLB, "rb") as f:
+            program = f.read()
+        yield "random bytes", rng.randbytes(4 << 20), None
+        yield "random bytes after a header", b"!Type:Bank\nNE-PMT\n" + rng.randbytes(4 << 20), 0
+        yield "the tolb program", program, None
+        if os.path.exists("/bin/ls"):
+            with open("/bin/ls", "rb") as f:
+                yield "/bin/ls", f.read(), None
+        yield "one 30 MB line", b"NE-PMT " * ((30 << 20) // 7), 1
+        yield "a header and one 30 MB line", b"!Type:Bank\n" + b"NE-PMT^" * ((30 << 20) // 7), 0
+        yield "a million empty lines", one_payment + b"\n" * 1000000, 0
+        yield "NUL bytes", (b"!Type:Bank\x00x\nD 1/ 5/93\x00\nT-5.\x0000\nNE-PMT\x00\n"
+                            b"P\x00\x00\n\x00^\n^\x00\n" + bytes(4096) + b"\n"), 0
+        yield "Latin-1 and UTF-8 payees", latin1_and_utf8(), 0
+        yield "CR-only line ends", household().replace(b"\n", b"\r"), None
+        yield "CR LF line ends", household().replace(b"\n", b"\r\n"), 0
+        sections = one_payment + b"".join(
+            f"!Type:Section{i}\nD1/1/93\nNE-PMT\n^\n".encode() for i in range(100))
+        yield "a hundred ! sections", sections, 0
+        yield "empty", b"", 1
+
+    def test_each_ends_whole_or_with_a_clear_error(self):
+        for name, data, want_status in self.cases():
+            with self.subTest(export=name):
+                self.write("a.qif", data)
+                if os.path.exists(self.path("r.rpt")):
+                    os.remove(self.path("r.rpt"))
+                run = self.run_tolb(["a.qif", "r.rpt"], label=name)
+                if want_status is not None:
+                    self.assertEqual(run.status, want_status, run.console[-300:])
+                if run.status == 0:
+                    self.assert_whole_report(run)
+                else:
+                    self.assertEqual(run.status, 1, run.console[-300:])
+                    self.assertTrue(run.console.endswith(TERMINATED + GOODBYE), run.console[-300:])
+                    self.assertEqual(run.console.count(b"\r\nError: "), 1)
+                    self.assertFalse(os.path.exists(self.path("r.rpt")))
+
+    def test_a_small_run_for_comparison(self):
+        self.write("a.qif", household())
+        self.assert_whole_report(self.run_tolb(["a.qif", "r.rpt"], label="household (small)"))
+
+
+def main():
+    global TOLB
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    TOLB = os.path.abspath(sys.argv.pop(1))
+    program = unittest.main(exit=False, verbosity=2)
+    if not os.path.exists(TIME):
+        print(f"\n{TIME} is missing: the figures are those of wait4 and include the "
+              "runner's memory at the fork; the memory bound was not checked")
+    print("\npeak memory and time of each run:")
+    for label, rss, seconds in FIGURES:
+        print(f"  {rss / 1024:7.1f} MiB  {seconds:6.2f} s  {label}")
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
