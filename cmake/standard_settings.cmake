@@ -19,4 +19,8 @@ if(MINGW)
   # which knows no %Lf, although the C99 printf above is the one that runs.
   # The POSIX builds check every format string.
   target_compile_options(tolb_settings INTERFACE -Wno-format)
+  # Windows has no SIGHUP; the run still knows a hang-up by the POSIX number
+  # (the Windows layer reports a closed console window as one), and tests
+  # name it.
+  target_compile_definitions(tolb_settings INTERFACE SIGHUP=1)
 endif()

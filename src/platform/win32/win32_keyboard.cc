@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 #include "win32_parts.h"
 
@@ -13,9 +15,6 @@ constexpr int k_extended_key = 0x100;
 // key tests, and the device looked at only after this pause.
 constexpr std::uint32_t k_tests_per_clock_read = 64;
 constexpr auto k_look_pause = std::chrono::milliseconds(4);
-// A pipe cannot be waited on together with the stop event; it is looked at
-// this often while the question waits.
-constexpr DWORD k_pipe_wait_ms = 20;
 constexpr DWORD k_read_size = 4096;
 
 bool is_modifier(WORD virtual_key) {
@@ -42,6 +41,37 @@ bool is_modifier(WORD virtual_key) {
 
 }  // namespace
 
+// A pipe cannot be asked how much it holds everywhere (Wine's pipes to POSIX
+// processes refuse PeekNamedPipe), nor waited on together with the stop
+// event; so a thread of its own reads it and hands the bytes over. The
+// thread may outlive the keyboard, blocked in a read, so it shares this
+// with it.
+struct win32_keyboard::pipe_reader {
+  std::mutex lock;
+  std::deque<int> bytes;
+  bool ended = false;
+  // Set while bytes wait or the end has come.
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  static void run(std::shared_ptr<pipe_reader> reader, HANDLE pipe) {
+    char buffer[k_read_size];
+    for (;;) {
+      DWORD got = 0;
+      bool ok = ReadFile(pipe, buffer, k_read_size, &got, nullptr) && got > 0;
+      std::lock_guard<std::mutex> guard(reader->lock);
+      if (!ok) {
+        reader->ended = true;  // the writer has gone or a read error
+        SetEvent(reader->ready);
+        return;
+      }
+      for (DWORD i = 0; i < got; ++i) {
+        reader->bytes.push_back(static_cast<unsigned char>(buffer[i]));
+      }
+      SetEvent(reader->ready);
+    }
+  }
+};
+
 win32_keyboard::win32_keyboard() : m_handle(GetStdHandle(STD_INPUT_HANDLE)) {
   if (m_handle == nullptr || m_handle == INVALID_HANDLE_VALUE) {
     m_ended = true;  // closed: no key ever
@@ -65,6 +95,8 @@ win32_keyboard::win32_keyboard() : m_handle(GetStdHandle(STD_INPUT_HANDLE)) {
       break;
     case FILE_TYPE_PIPE:
       m_source = source::pipe;
+      m_pipe = std::make_shared<pipe_reader>();
+      std::thread(pipe_reader::run, m_pipe, m_handle).detach();
       break;
     default:
       m_ended = true;
@@ -134,34 +166,21 @@ bool win32_keyboard::look_console(DWORD timeout_ms) {
 }
 
 bool win32_keyboard::look_pipe(DWORD timeout_ms) {
-  for (;;) {
-    DWORD available = 0;
-    if (!PeekNamedPipe(m_handle, nullptr, 0, nullptr, &available, nullptr)) {
-      m_ended = true;  // the writer has gone: no key ever again
-      return false;
-    }
-    if (available > 0) {
-      char bytes[k_read_size];
-      DWORD got = 0;
-      if (!ReadFile(m_handle, bytes, std::min(available, k_read_size), &got, nullptr) || got == 0) {
-        m_ended = true;
-        return false;
-      }
-      for (DWORD i = 0; i < got; ++i) {
-        m_keys.push_back(static_cast<unsigned char>(bytes[i]));
-      }
-      return true;
-    }
-    if (timeout_ms == 0 || pending_stop_signal() != 0) {
-      return false;
-    }
-    HANDLE stop = stop_event();
-    if (stop != nullptr) {
-      WaitForSingleObject(stop, k_pipe_wait_ms);
-    } else {
-      Sleep(k_pipe_wait_ms);
-    }
+  HANDLE waits[] = {m_pipe->ready, stop_event()};
+  DWORD count = waits[1] != nullptr ? 2 : 1;
+  if (WaitForMultipleObjects(count, waits, FALSE, timeout_ms) != WAIT_OBJECT_0) {
+    return false;  // nothing yet, or a stop request
   }
+  std::lock_guard<std::mutex> guard(m_pipe->lock);
+  bool arrived = !m_pipe->bytes.empty();
+  m_keys.insert(m_keys.end(), m_pipe->bytes.begin(), m_pipe->bytes.end());
+  m_pipe->bytes.clear();
+  if (m_pipe->ended) {
+    m_ended = true;  // no key ever again, once these are taken
+  } else {
+    ResetEvent(m_pipe->ready);
+  }
+  return arrived;
 }
 
 bool win32_keyboard::look_file() {

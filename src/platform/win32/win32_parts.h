@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "tolb/platform.h"
@@ -68,7 +69,9 @@ class win32_keyboard final : public keyboard_port {
   bool look_pipe(DWORD timeout_ms);
   bool look_file();
 
+  struct pipe_reader;
   HANDLE m_handle;
+  std::shared_ptr<pipe_reader> m_pipe;
   source m_source = source::none;
   bool m_ended = false;
   DWORD m_start_mode = 0;

@@ -17,7 +17,7 @@ namespace {
 // The numbers a POSIX run ends with, so that the exit statuses agree:
 // Ctrl-C and Ctrl-Break stop as SIGINT does, a closed window as SIGHUP.
 constexpr int k_interrupt = SIGINT;
-constexpr int k_hangup = 1;
+constexpr int k_hangup = SIGHUP;
 // Windows ends the process this long after a close event at the latest;
 // the handler waits for the run's own end within that time.
 constexpr DWORD k_close_grace_ms = 4000;
