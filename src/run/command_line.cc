@@ -132,6 +132,9 @@ void open_report_files(run_state& run, std::span<const std::string_view> argumen
   show_banner(run);
   open_export(run);
   check_export_file(run);
+  // A stop signal that came while the export was checked ends the run here,
+  // before any report file is asked about, created or emptied.
+  check_stop_signal(run);
   settle_report_name(run, arguments);
   if (run.sys.files.is_export(run.report_path)) {
     stop_report_is_export(run);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
-#include <unistd.h>
 
 #include "posix_parts.h"
 
@@ -9,8 +10,12 @@ namespace tolb::posix {
 namespace {
 constexpr std::string_view k_bold = "\x1b[1m";
 constexpr std::string_view k_normal = "\x1b[22m";
-constexpr std::string_view k_save_cursor = "\x1b" "7";
-constexpr std::string_view k_restore_and_clear = "\x1b" "8\x1b[K";
+constexpr std::string_view k_save_cursor =
+    "\x1b"
+    "7";
+constexpr std::string_view k_restore_and_clear =
+    "\x1b"
+    "8\x1b[K";
 }  // namespace
 
 posix_console::posix_console() : m_terminal(isatty(STDOUT_FILENO) == 1) {}

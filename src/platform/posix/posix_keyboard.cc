@@ -12,12 +12,11 @@ namespace tolb::posix {
 namespace {
 
 constexpr int k_escape = 27;
-// A key sent as an escape sequence (an arrow, a function key).
-constexpr int k_sequence_key = 0x100;
 // An ESC that no byte follows within this time is the ESC key.
 constexpr int k_escape_wait_ms = 50;
 // Between looks at a terminal or a pipe: the clock is read only every so many
-// key tests, and the device looked at only after this pause.
+// key tests, and the device looked at only after this pause. A test is made
+// per export line, so this keeps system calls far below the line count.
 constexpr std::uint32_t k_tests_per_clock_read = 64;
 constexpr auto k_look_pause = std::chrono::milliseconds(4);
 
@@ -27,9 +26,8 @@ posix_keyboard::posix_keyboard() {
   struct stat info;
   if (fstat(STDIN_FILENO, &info) != 0) {
     m_ended = true;  // closed: no key ever
-  } else if (isatty(STDIN_FILENO)) {
-    m_source = terminal_in_foreground() ? source::terminal : source::none;
-    m_ended = m_source == source::none;  // a background process sees no key
+  } else if (input_is_terminal()) {
+    m_source = source::terminal;
   } else if (S_ISREG(info.st_mode)) {
     m_source = source::file;
   } else {
@@ -37,24 +35,31 @@ posix_keyboard::posix_keyboard() {
   }
 }
 
-int posix_keyboard::stop_signal() { return pending_stop_signal(); }
+int posix_keyboard::stop_signal() {
+  return pending_stop_signal();
+}
 
-// Reads what can be had within the timeout (-1: wait as long as it takes);
-// true when bytes arrived.
-bool posix_keyboard::look(int timeout_ms) {
+bool posix_keyboard::fill(int timeout_ms) {
   if (m_ended) {
+    return false;
+  }
+  // A process in the background never reads the terminal (it would be
+  // stopped, or with SIGTTIN ignored get EIO) and sees no key.
+  if (m_source == source::terminal && !terminal_in_foreground()) {
     return false;
   }
   if (m_source != source::file) {
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&input, 1, timeout_ms);
-    if (ready <= 0) {
+    if (poll(&input, 1, timeout_ms) <= 0) {
       return false;  // nothing yet, or a signal came
     }
   }
   ssize_t got = ::read(STDIN_FILENO, m_bytes, sizeof m_bytes);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
     return false;
+  }
+  if (got < 0 && errno == EIO && m_source == source::terminal && !terminal_in_foreground()) {
+    return false;  // put in the background between the test and the read
   }
   if (got <= 0) {
     m_ended = true;  // end of input or a read error: no key ever again
@@ -72,9 +77,10 @@ bool posix_keyboard::key_pressed() {
   if (m_ended) {
     return false;
   }
-  // Keys from a file never make anyone wait: each test may read at once.
+  // Keys from a file never make anyone wait: each test may read at once, and
+  // one read holds the keys of thousands of tests.
   if (m_source != source::file) {
-    if (m_calls++ % k_tests_per_clock_read != 0) {
+    if (m_tests++ % k_tests_per_clock_read != 0) {
       return false;
     }
     auto now = std::chrono::steady_clock::now();
@@ -83,13 +89,16 @@ bool posix_keyboard::key_pressed() {
     }
     m_last_look = now;
   }
-  return look(0);
+  return fill(0);
 }
 
-bool posix_keyboard::byte_within(int timeout_ms) { return has_byte() || look(timeout_ms); }
+bool posix_keyboard::byte_within(int timeout_ms) {
+  return has_byte() || fill(timeout_ms);
+}
 
 void posix_keyboard::skip_escape_sequence(int introducer) {
   if (introducer == 'O') {
+    // SS3: one final byte (F1 to F4, keypad keys, arrows in application mode).
     if (byte_within(k_escape_wait_ms)) {
       take_byte();
     }
@@ -106,11 +115,13 @@ void posix_keyboard::skip_escape_sequence(int introducer) {
 
 int posix_keyboard::take_key() {
   int key = take_byte();
+  // Only a terminal sends keys as sequences; from a file or a pipe every byte
+  // is a key of its own.
   if (key != k_escape || m_source != source::terminal) {
     return key;
   }
   if (byte_within(k_escape_wait_ms)) {
-    int next = static_cast<unsigned char>(m_bytes[m_next]);
+    int next = peek_byte();
     if (next == '[' || next == 'O') {
       take_byte();
       skip_escape_sequence(next);
@@ -120,17 +131,32 @@ int posix_keyboard::take_key() {
   return k_escape;
 }
 
-int posix_keyboard::read_key() { return has_byte() ? take_key() : 0; }
+int posix_keyboard::read_key() {
+  return has_byte() ? take_key() : 0;
+}
+
+bool posix_keyboard::wait_for_input() {
+  struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_descriptor(), POLLIN, 0}};
+  int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+  drain_wake_descriptor();
+  return ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
 
 std::optional<int> posix_keyboard::wait_key() {
   while (pending_stop_signal() == 0) {
     if (has_byte()) {
       return take_key();
     }
-    if (m_ended) {
+    // In the background no key can come (and none is read); so is it once
+    // the input has ended.
+    if (m_ended || (m_source == source::terminal && !terminal_in_foreground())) {
       return std::nullopt;
     }
-    look(-1);
+    // A signal wakes the wait through the wake descriptor, even one that
+    // came just before poll began.
+    if (m_source == source::file || wait_for_input()) {
+      fill(0);
+    }
   }
   return std::nullopt;
 }

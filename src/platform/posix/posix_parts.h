@@ -26,6 +26,10 @@ class posix_console final : public console_port {
 
 class posix_keyboard final : public keyboard_port {
  public:
+  // A key sent as an escape sequence (an arrow, a function key): one key that
+  // is not ESC.
+  static constexpr int k_sequence_key = 0x100;
+
   posix_keyboard();
   bool key_pressed() override;
   int read_key() override;
@@ -34,8 +38,14 @@ class posix_keyboard final : public keyboard_port {
 
  private:
   enum class source { none, terminal, file, stream };
-  bool look(int timeout_ms);
+  // Reads what can be had within the timeout (-1: as long as it takes); true
+  // when bytes arrived.
+  bool fill(int timeout_ms);
+  // Sleeps until standard input is readable or a signal arrives; true for
+  // the former.
+  bool wait_for_input();
   bool has_byte() const { return m_next < m_size; }
+  int peek_byte() const { return static_cast<unsigned char>(m_bytes[m_next]); }
   int take_byte() { return static_cast<unsigned char>(m_bytes[m_next++]); }
   bool byte_within(int timeout_ms);
   int take_key();
@@ -46,7 +56,7 @@ class posix_keyboard final : public keyboard_port {
   char m_bytes[4096];
   std::size_t m_next = 0;
   std::size_t m_size = 0;
-  std::uint32_t m_calls = 0;
+  std::uint32_t m_tests = 0;
   std::chrono::steady_clock::time_point m_last_look{};
 };
 

@@ -27,11 +27,12 @@ posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
   m_parts = std::make_unique<parts>();
-  m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
-                                                   m_parts->clock, m_parts->files,
-                                                   m_parts->memory});
+  m_services = std::make_unique<platform>(platform{
+      m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory});
 }
 
-posix_platform::~posix_platform() { posix::leave_key_mode(); }
+posix_platform::~posix_platform() {
+  posix::leave_key_mode();
+}
 
 }  // namespace tolb

@@ -1,114 +1,220 @@
 // SPDX-License-Identifier: MIT
 #include "posix_terminal.h"
 
-#include <csignal>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace tolb::posix {
 namespace {
 
-// Signal handlers can reach only what lives outside any object.
+// Signal handlers can reach only what lives outside any object. Everything
+// they call is async-signal-safe (tcgetattr, tcsetattr, tcgetpgrp, write,
+// sigaction, sigprocmask, raise).
 volatile std::sig_atomic_t g_stop_signal = 0;
-volatile std::sig_atomic_t g_key_mode = 0;
+volatile std::sig_atomic_t g_input_terminal = 0;
+// The run wants key mode whenever it holds the foreground.
+volatile std::sig_atomic_t g_wanted = 0;
+// The terminal holds key mode now, and g_saved_settings is what to give back.
+volatile std::sig_atomic_t g_applied = 0;
+pid_t g_process_group = 0;
+int g_wake[2] = {-1, -1};
 struct termios g_saved_settings;
-struct termios g_key_settings;
 
-void apply(const struct termios& settings) {
-  // A process in the background never changes the terminal.
-  if (terminal_in_foreground()) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
+// The handlers that read or change the terminal state; the main line blocks
+// them while it changes that state itself.
+sigset_t terminal_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  sigaddset(&set, SIGQUIT);
+  sigaddset(&set, SIGABRT);
+  return set;
+}
+
+bool in_foreground() {
+  return g_input_terminal != 0 && tcgetpgrp(STDIN_FILENO) == g_process_group;
+}
+
+// Takes the settings found now as the ones to give back and sets key mode.
+// A process in the background never changes the terminal: with SIGTTOU
+// ignored, tcsetattr would succeed there.
+void take_key_mode() {
+  if (g_wanted == 0 || g_applied != 0 || !in_foreground()) {
+    return;
+  }
+  struct termios found;
+  if (tcgetattr(STDIN_FILENO, &found) != 0) {
+    return;
+  }
+  struct termios keys = found;
+  // Signals stay on (ISIG), so Ctrl-C and Ctrl-Z keep working.
+  keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  g_saved_settings = found;
+  // TCSANOW: only input flags change, and a handler must not wait for output
+  // held up by flow control.
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0) {
+    g_applied = 1;
   }
 }
 
-void note_stop_signal(int signal_number) {
+void give_back() {
+  if (g_applied == 0) {
+    return;
+  }
+  g_applied = 0;
+  // Once the shell holds the foreground the terminal is its own again.
+  if (in_foreground()) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_settings);
+  }
+}
+
+void wake() {
+  if (g_wake[1] >= 0) {
+    char byte = 0;
+    [[maybe_unused]] ssize_t ignored = ::write(g_wake[1], &byte, 1);
+  }
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a waiting poll returns, so the wait notices the signal.
+  action.sa_flags = 0;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// A signal that was ignored when the process started stays ignored: "nohup"
+// and the background jobs of a shell without job control ask for that.
+void take_unless_ignored(int signal_number, void (*handler)(int)) {
+  struct sigaction found = {};
+  if (sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) {
+    return;
+  }
+  set_handler(signal_number, handler);
+}
+
+void on_stop_signal(int signal_number) {
+  int saved_errno = errno;
   if (g_stop_signal == 0) {
     g_stop_signal = signal_number;
   }
+  wake();
+  errno = saved_errno;
 }
 
-void on_quit(int signal_number) {
-  if (g_key_mode) {
-    apply(g_saved_settings);
-  }
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+// SIGQUIT and SIGABRT end the process at once: give the terminal back, then
+// let the default action (a core dump) happen when the handler returns.
+void on_fatal_signal(int signal_number) {
+  give_back();
+  g_wanted = 0;
+  set_handler(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void on_terminal_stop(int signal_number);
+
+void on_continue(int) {
+  int saved_errno = errno;
+  take_key_mode();
+  wake();
+  errno = saved_errno;
 }
 
 void on_terminal_stop(int signal_number) {
-  if (g_key_mode) {
-    apply(g_saved_settings);
-  }
-  std::signal(signal_number, SIG_DFL);
+  int saved_errno = errno;
+  give_back();
+  // Stop for real with the default action; the signal is blocked while its
+  // handler runs, so let it through.
+  set_handler(signal_number, SIG_DFL);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, signal_number);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  std::raise(signal_number);
-  // Continued: the handler stands again for the next stop.
-  struct sigaction again = {};
-  again.sa_handler = on_terminal_stop;
-  sigemptyset(&again.sa_mask);
-  sigaction(signal_number, &again, nullptr);
+  raise(signal_number);
+  // Continued, or never stopped: the kernel discards a stop signal in an
+  // orphaned process group, and then no SIGCONT sets key mode again.
+  take_key_mode();
+  set_handler(signal_number, on_terminal_stop);
+  errno = saved_errno;
 }
 
-void on_continue(int) {
-  if (g_key_mode) {
-    apply(g_key_settings);
+void open_wake_pipe() {
+  if (g_wake[0] >= 0 || pipe(g_wake) != 0) {
+    return;
   }
-}
-
-void handle(int signal_number, void (*handler)(int)) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns to notice it
-  sigaction(signal_number, &action, nullptr);
+  for (int end : g_wake) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
 }
 
 }  // namespace
 
 void install_signal_handlers() {
-  handle(SIGINT, note_stop_signal);
-  handle(SIGTERM, note_stop_signal);
-  handle(SIGHUP, note_stop_signal);
-  handle(SIGQUIT, on_quit);
-  handle(SIGTSTP, on_terminal_stop);
-  handle(SIGCONT, on_continue);
-  handle(SIGPIPE, SIG_IGN);
-  handle(SIGTTOU, SIG_IGN);
+  g_input_terminal = isatty(STDIN_FILENO) == 1 ? 1 : 0;
+  g_process_group = getpgrp();
+  open_wake_pipe();
+  take_unless_ignored(SIGINT, on_stop_signal);
+  take_unless_ignored(SIGTERM, on_stop_signal);
+  take_unless_ignored(SIGHUP, on_stop_signal);
+  take_unless_ignored(SIGQUIT, on_fatal_signal);
+  set_handler(SIGABRT, on_fatal_signal);
+  set_handler(SIGTSTP, on_terminal_stop);
+  set_handler(SIGCONT, on_continue);
+  set_handler(SIGPIPE, SIG_IGN);
+  set_handler(SIGTTOU, SIG_IGN);
+  set_handler(SIGTTIN, SIG_IGN);
 }
 
-int pending_stop_signal() { return g_stop_signal; }
+int pending_stop_signal() {
+  return g_stop_signal;
+}
+
+int wake_descriptor() {
+  return g_wake[0];
+}
+
+void drain_wake_descriptor() {
+  if (g_wake[0] < 0) {
+    return;
+  }
+  char bytes[64];
+  while (::read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+bool input_is_terminal() {
+  return g_input_terminal != 0;
+}
 
 bool terminal_in_foreground() {
-  if (!isatty(STDIN_FILENO)) {
-    return false;
-  }
-  pid_t foreground = tcgetpgrp(STDIN_FILENO);
-  return foreground != -1 && foreground == getpgrp();
+  return in_foreground();
 }
 
 void enter_key_mode() {
-  if (g_key_mode || !terminal_in_foreground()) {
-    return;
-  }
-  if (tcgetattr(STDIN_FILENO, &g_saved_settings) != 0) {
-    return;
-  }
-  g_key_settings = g_saved_settings;
-  g_key_settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  g_key_settings.c_cc[VMIN] = 1;
-  g_key_settings.c_cc[VTIME] = 0;
-  g_key_mode = 1;
-  apply(g_key_settings);
+  sigset_t block = terminal_signals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  g_wanted = g_input_terminal;
+  take_key_mode();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void leave_key_mode() {
-  if (g_key_mode) {
-    apply(g_saved_settings);
-    g_key_mode = 0;
-  }
+  sigset_t block = terminal_signals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  g_wanted = 0;
+  give_back();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace tolb::posix

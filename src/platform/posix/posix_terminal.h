@@ -1,26 +1,38 @@
 // SPDX-License-Identifier: MIT
-// Terminal modes and signals. The terminal is restored on every way out: the
-// normal end, a stop, SIGINT, SIGTERM, SIGHUP, SIGQUIT, and before SIGTSTP
-// stops the process (SIGCONT sets the run's mode again).
+// Terminal modes and signals. While a run lasts, a terminal on standard input
+// is in non-canonical no-echo mode whenever this process is in its foreground;
+// it is given back on every way out: the normal end, a stop, SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGABRT, and before SIGTSTP stops the process (SIGCONT
+// sets the run's mode again, taking the settings found then as the ones to
+// give back).
 #pragma once
 
 namespace tolb::posix {
 
-// Installs the handlers: SIGINT, SIGTERM and SIGHUP only note the signal;
-// SIGPIPE and SIGTTOU are ignored, so a closed console or a run in the
-// background never stops the process.
+// Installs the handlers: SIGINT, SIGTERM and SIGHUP only note the signal and
+// wake a waiting key read; SIGPIPE, SIGTTOU and SIGTTIN are ignored, so a
+// closed console or a run in the background never stops the process.
 void install_signal_handlers();
 // The first stop signal noted, or 0.
 int pending_stop_signal();
+// A descriptor that becomes readable when a stop signal or SIGCONT arrives,
+// for waits that must not sleep through them; -1 when there is none.
+int wake_descriptor();
+// Empties the wake descriptor after a wait returned.
+void drain_wake_descriptor();
 
+// True when standard input is a terminal.
+bool input_is_terminal();
 // True when standard input is a terminal and this process is in its
 // foreground process group.
 bool terminal_in_foreground();
 
 // Puts the terminal in non-canonical no-echo mode (signals stay on) when it
-// is in the foreground; remembers the settings to give back.
+// is in the foreground, and keeps doing so after each SIGCONT; remembers the
+// settings to give back.
 void enter_key_mode();
-// Gives the remembered settings back; safe to call more than once.
+// Gives the remembered settings back and stops following SIGCONT; safe to
+// call more than once.
 void leave_key_mode();
 
 }  // namespace tolb::posix
