@@ -31,6 +31,7 @@ struct run_setup {
   int signal_number = 0;
   fault injected = fault::none;
   std::uint64_t fault_at = 0;
+  bool sole_request = false;  // usage screen or version: no files at all
 };
 
 run_setup decode(const std::uint8_t* control) {
@@ -65,6 +66,15 @@ run_setup decode(const std::uint8_t* control) {
     default:
       args.emplace_back("folder");  // a directory cannot be opened
       break;
+  }
+  if ((control[0] & 0x80) != 0 && (control[0] & 4) != 0) {
+    static constexpr const char* k_requests[] = {"--help", "--version", "/?", "-h"};
+    args.clear();
+    if ((control[0] & 3) != 0 || (control[0] & 0x10) != 0) {
+      args.emplace_back(k_requests[((control[0] >> 4) & 1) * 2 + (control[0] & 1)]);
+    }
+    setup.sole_request = true;
+    setup.report_path = "Tolb.rpt";
   }
   setup.report_exists = (control[0] & 8) != 0 && !setup.report_path.empty();
   switch ((control[0] >> 4) & 3) {
@@ -175,9 +185,18 @@ std::size_t count_of(std::string_view text, std::string_view part) {
 }
 
 // The promises every run keeps, whatever its input.
-std::string check_run(const run_result& run) {
+std::string check_run(const run_setup& setup, const run_result& run) {
   if (!run.export_intact) {
     return "the export changed";
+  }
+  if (setup.sole_request) {
+    bool report_kept =
+        setup.report_exists ? run.report == std::string(k_prior_report) : !run.report;
+    if (run.status != 0 || !report_kept || run.console.find("Goodbye") != std::string::npos ||
+        run.console.find("Tolb   ver 2.21") == std::string::npos) {
+      return "a usage or version request that did more than show its screen";
+    }
+    return {};
   }
   const std::string_view console = run.console;
   if (count_of(console, "Goodbye from") > 1 || count_of(console, "\r\nError: ") > 1) {
@@ -229,8 +248,11 @@ fuzz_outcome run_fuzz_input(const std::uint8_t* data, std::size_t size) {
   fuzz_outcome outcome;
   run_result run = run_once(setup, bytes, true);
   outcome.status = run.status;
-  outcome.problem = check_run(run);
+  outcome.problem = check_run(setup, run);
   if (!outcome.problem.empty()) {
+    return outcome;
+  }
+  if (setup.sole_request) {
     return outcome;
   }
   bool stops_asked = setup.key_test != 0 || setup.injected != fault::none ||

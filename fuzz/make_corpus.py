@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def control(shape=0, exists=False, answer=0, year=93, month=0, day=4,
             key_test=0, key=0, fault=0, fault_at=1):
-    first = shape | (8 if exists else 0) | (answer << 4)
+    first = shape | (8 if exists else 0) | (answer << 4)  # bit 7 with shape 4-7: sole request
     return bytes([first, year, month, day, key_test, key, fault + 7 * (fault_at - 1)])
 
 
@@ -74,6 +74,10 @@ SEEDS = {
     "node_fails": control(fault=5, fault_at=3) + HOUSEHOLD,
     "listing_fails": control(fault=6) + HOUSEHOLD,
     "year_2005": control(year=105, month=2, day=13) + HOUSEHOLD,
+    "usage_screen": bytes([0x84, 93, 0, 4, 0, 0, 0]),
+    "help": bytes([0x86, 93, 0, 4, 0, 0, 0]) + HOUSEHOLD,
+    "version": bytes([0x85, 93, 0, 4, 0, 0, 0]),
+    "help_slash": bytes([0x9c, 93, 0, 4, 0, 0, 0]),
     "empty": control(),
     "no_header": control() + b"D1/1/93\nNE-PMT\n^\n",
     "header_only": control() + b"!Type:Bank\n",
