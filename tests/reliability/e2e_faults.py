@@ -21,7 +21,9 @@ import time
 import unittest
 
 TOLB = None
-TIME = "/usr/bin/time"
+# GNU time reports the peak of the process it starts; elsewhere (BSD time
+# has no -f) the figures come from wait4.
+TIME = "/usr/bin/time" if sys.platform.startswith("linux") else "/nonexistent"
 MEMORY_BOUND_KIB = 64 * 1024
 GOODBYE = b"\r\n\r\nGoodbye from Tolb\r\n"
 TERMINATED = b"\r\n\r\nProgram terminated!"
@@ -192,11 +194,15 @@ class tolb_case(unittest.TestCase):
         as root (as CI does)."""
         if os.geteuid() != 0:
             return None
-        probe = subprocess.run(["true"], preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)),
-                               check=False)
-        if probe.returncode != 0:
-            self.skipTest("running as root and cannot switch to an unprivileged user: "
-                          "permission bits would not stop the writes")
+        try:
+            probe = subprocess.run([TOLB, "--version"], stdout=subprocess.DEVNULL,
+                                   preexec_fn=lambda: (os.setgid(65534), os.setuid(65534)),
+                                   check=False).returncode
+        except OSError:
+            probe = -1
+        if probe != 0:
+            self.skipTest("SKIPPED: running as root, where permission bits do not stop writes, "
+                          "and tolb cannot be run as the unprivileged user 65534")
         return 65534
 
 
@@ -287,7 +293,7 @@ class console_gone(tolb_case):
 class signal_in_mid_scan(tolb_case):
     def test_sigterm_keeps_what_was_written(self):
         records = 300000
-        for _ in range(4):
+        for _ in range(3):
             self.write("a.qif", big_export(records))
             want = self.clean_report_of_big()
 
@@ -298,6 +304,7 @@ class signal_in_mid_scan(tolb_case):
                     if not chunk:
                         break
                     seen += chunk
+                time.sleep(0.02)  # well into the records
                 os.kill(tolb_pid(proc.pid), signal.SIGTERM)
                 return seen
 
@@ -311,6 +318,9 @@ class signal_in_mid_scan(tolb_case):
             self.assertNotIn(b"-Done!", run.console)
             report = self.read("r.rpt")
             self.assertTrue(report.startswith(b"\r\n\r\n"))
+            if b"PAYEE" not in report:
+                records *= 4  # the signal came before the first detail line
+                continue
             self.assertLess(len(report), len(want))
             self.assertEqual(want[:len(report)], report, "the report is what was written by then")
             return
