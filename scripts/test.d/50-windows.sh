@@ -29,6 +29,16 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 
 cmake --workflow --preset windows
 
+# The Windows package holds the program and the manual page.
+(cd build/win && cpack -G ZIP >/dev/null)
+listing=$(unzip -Z1 build/win/tolb-*-windows-x86_64.zip)
+for member in bin/tolb.exe doc/tolb.1; do
+  if ! grep -q "/$member\$" <<<"$listing"; then
+    echo "FAIL: the Windows package lacks $member"
+    exit 1
+  fi
+done
+
 native=build/default/src/tolb
 windows=build/win/tolb_under_emulator.sh
 if [ ! -x "$native" ]; then
