@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -29,6 +30,24 @@ class report_pages {
   // Formats like printf and appends the result.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // The largest size that reserve() grants.
+  static constexpr std::size_t max_reserve = 4096;
+  // Room for up to `size` bytes (at most max_reserve) of text in its stored
+  // form, line ends already CR LF, written straight into the buffer and
+  // handed back with commit(). Null when no report is open. The hot lines of
+  // the report take this way so that no byte is copied or looked at twice.
+  char* reserve(std::size_t size) {
+    if (!m_file) {
+      return nullptr;
+    }
+    if (m_used + size > k_buffer_size) {
+      make_room();
+    }
+    return m_buffer.get() + m_used;
+  }
+  // Keeps the text written at the start of reserve()'s room, up to `end`.
+  void commit(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
+
   // Writes out the buffer and closes the report; false when either failed.
   bool close();
   // Closes without a word about failures, for a run that is already stopping.
@@ -39,7 +58,14 @@ class report_pages {
   bool summary_mode = false;
 
  private:
+  // Written out in large blocks; a block leaves room for one whole piece of
+  // text with every line feed doubled, so a piece never needs two flushes.
+  static constexpr std::size_t k_buffer_size = 1 << 20;
+  static constexpr std::size_t k_flush_at = k_buffer_size / 2;
+
   bool write_out();
+  // Writes out the buffer, and tells on_failure once when that failed.
+  void make_room();
 
   std::unique_ptr<output_file> m_file;
   std::function<void()> m_on_failure;
@@ -47,5 +73,44 @@ class report_pages {
   std::size_t m_used = 0;
   bool m_failed = false;
 };
+
+// Helpers that build report text in its stored form, each returning the end
+// of what it wrote; they give the bytes that printf gives for the conversion
+// named.
+
+// The line feed that begins a piece, stored as CR LF.
+inline char* put_line_feed(char* to) {
+  to[0] = '\r';
+  to[1] = '\n';
+  return to + 2;
+}
+// The text as it stands ("%s").
+inline char* put_text(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
+// Right-aligned in `width` columns, whole when longer ("%8s").
+inline char* put_right(char* to, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    std::memset(to, ' ', width - text.size());
+    to += width - text.size();
+  }
+  return put_text(to, text);
+}
+// Left-aligned in `width` columns, whole when longer ("%-27s").
+inline char* put_left(char* to, std::string_view text, std::size_t width) {
+  to = put_text(to, text);
+  if (text.size() < width) {
+    std::memset(to, ' ', width - text.size());
+    to += width - text.size();
+  }
+  return to;
+}
+// A whole number right-aligned in `width` columns ("%4d"); at most 20
+// characters besides the padding.
+char* put_int(char* to, std::int64_t value, std::size_t width);
+// A value with two decimals right-aligned in `width` columns ("%9.2f"); at
+// most 48 characters besides the padding for a value of single precision.
+char* put_fixed2(char* to, double value, std::size_t width);
 
 }  // namespace tolb

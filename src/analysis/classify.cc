@@ -6,18 +6,15 @@
 #include "tolb/dates.h"
 #include "tolb/input.h"
 #include "tolb/page_control.h"
+#include "tolb/quick_dates.h"
 
 namespace tolb {
 namespace {
 
 constexpr std::int64_t k_progress_every = 50;
 
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-void take_amount_again(qif_record& record) {
-  if (std::optional<float> value = parse_amount(record.amount_text.view())) {
-    record.amount = *value;
-  }
+bool is_c_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 void track_extremes(run_totals& totals, float amount) {
@@ -32,9 +29,12 @@ void track_extremes(run_totals& totals, float amount) {
 void take_lead_time(run_state& run) {
   run_totals& totals = run.totals;
   ++totals.lead_count;
-  run.xmit_date.assign(run.record.address.view());
-  skip_first_word(run.xmit_date);
-  int span = day_span(run.record.date.view(), run.xmit_date.view());
+  // The address with its first word skipped, cut to 15 characters: what
+  // skip_first_word leaves in a copy of it, taken straight from the address
+  // so that no byte just stored is read back at once.
+  std::string_view xmit = rest_after_first_word(run.record.address.view()).substr(0, 15);
+  run.xmit_date.assign(xmit);
+  int span = quick_day_span(run.record.date.view(), xmit);
   run.lead_time = static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
   if (run.lead_time > totals.lead_max) {
     totals.lead_max = run.lead_time;
@@ -45,11 +45,21 @@ void take_lead_time(run_state& run) {
   totals.lead_sum += run.lead_time;
 }
 
-void print_detail_start(run_state& run, std::string_view amount_text) {
-  const qif_record& record = run.record;
-  run.pages.print("\n%8s %9.*s%2s  %-27s  ", record.date.c_str(),
-                  static_cast<int>(amount_text.size()), amount_text.data(), record.cleared.c_str(),
-                  record.payee.c_str());
+// The longest detail line: the widest fields and the fixed texts, CR LF
+// included, stays well inside this.
+constexpr std::size_t k_detail_room = 256;
+constexpr std::string_view k_not_found = "<Not Found In Export File>";
+
+// "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
+char* put_detail_start(char* to, const qif_record& record, std::string_view amount_text) {
+  to = put_line_feed(to);
+  to = put_right(to, record.date.view(), 8);
+  *to++ = ' ';
+  to = put_right(to, amount_text, 9);
+  to = put_right(to, record.cleared.view(), 2);
+  to = put_text(to, "  ");
+  to = put_left(to, record.payee.view(), 27);
+  return put_text(to, "  ");
 }
 
 void record_transmitted(run_state& run) {
@@ -57,7 +67,8 @@ void record_transmitted(run_state& run) {
   run_totals& totals = run.totals;
   ++totals.sent_count;
   ++totals.month_count;
-  take_amount_again(record);
+  // The amount text is the very text that the amount line's parse read (a
+  // deposit left "*****" and 0), so parsing it again would change nothing.
   track_extremes(totals, record.amount);
   totals.sent_total += record.amount;
   totals.month_total += record.amount;
@@ -65,12 +76,23 @@ void record_transmitted(run_state& run) {
   if (run.has_xmit_data) {
     take_lead_time(run);
   }
-  print_detail_start(run, record.amount_text.view());
+  report_pages& pages = run.pages;
+  // The line is written in two parts around add_payee, whose failure stops
+  // the run with the first part already in the report.
+  if (char* to = pages.reserve(k_detail_room)) {
+    pages.commit(put_detail_start(to, record, record.amount_text.view()));
+  }
   add_payee(run, record.payee.view(), record.amount);
-  if (run.has_xmit_data) {
-    run.pages.print("%s %4d", record.address.c_str(), run.lead_time);
-  } else {
-    run.pages.print("%s ", "<Not Found In Export File>");
+  if (char* to = pages.reserve(k_detail_room)) {
+    if (run.has_xmit_data) {
+      to = put_text(to, record.address.view());
+      *to++ = ' ';
+      to = put_int(to, run.lead_time, 4);
+    } else {
+      to = put_text(to, k_not_found);
+      *to++ = ' ';
+    }
+    pages.commit(to);
   }
   count_lines(run, 1);
 }
@@ -80,25 +102,37 @@ void record_pending(run_state& run) {
   run_totals& totals = run.totals;
   ++totals.pending_count;
   ++totals.month_count;
-  take_amount_again(record);
+  // As for a transmitted payment, the amount already holds the parse of the
+  // amount text.
   track_extremes(totals, record.amount);
   totals.pending_total += record.amount;
   totals.month_total += record.amount;
   add_payee(run, record.payee.view(), record.amount);
-  print_detail_start(run, record.amount_text.view());
-  run.pages.print("%s", "<Not Transmitted>");
+  report_pages& pages = run.pages;
+  if (char* to = pages.reserve(k_detail_room)) {
+    to = put_detail_start(to, record, record.amount_text.view());
+    pages.commit(put_text(to, "<Not Transmitted>"));
+  }
   count_lines(run, 1);
 }
 
 void record_stopped(run_state& run) {
   const qif_record& record = run.record;
   ++run.totals.stopped_count;
-  print_detail_start(run, "0.00");
-  run.pages.print("%s %s", record.stop_note.c_str(), "<No Date>");
+  report_pages& pages = run.pages;
+  if (char* to = pages.reserve(k_detail_room)) {
+    to = put_detail_start(to, record, "0.00");
+    to = put_text(to, record.stop_note.view());
+    *to++ = ' ';
+    pages.commit(put_text(to, "<No Date>"));
+  }
   count_lines(run, 1);
-  run.pages.print("\n%51s%s", "Data Prior To Stop Pymt  ==> ",
-                  record.address.contains(k_empty_mark) ? "<Not Found In Export File>"
-                                                        : record.address.c_str());
+  if (char* to = pages.reserve(k_detail_room)) {
+    to = put_line_feed(to);
+    to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
+    pages.commit(
+        put_text(to, record.address.contains(k_empty_mark) ? k_not_found : record.address.view()));
+  }
   count_lines(run, 1);
 }
 
@@ -129,8 +163,18 @@ std::string_view rest_after_first_word(std::string_view text) {
 }
 
 void qif_record::reset() {
-  *this = qif_record{};
+  // Field by field: building a whole fresh record costs more than the rest
+  // of a short record's work.
+  date.assign(k_empty_mark);
+  amount_text.assign(k_empty_mark);
+  check_number.assign(k_empty_mark);
+  payee.assign(k_empty_mark);
+  address.assign(k_empty_mark);
   memo.assign(k_empty_mark);
+  stop_note.assign(k_empty_mark);
+  cleared.assign(" ");
+  amount = 0.0f;
+  address_lines = 0;
 }
 
 void end_of_record(run_state& run) {
@@ -140,7 +184,13 @@ void end_of_record(run_state& run) {
   if (totals.records_scanned == 1) {
     run.previous_date.assign(record.date.view());
   }
-  if (month_changed(record.date.view(), run.previous_date.view(), totals.month_label)) {
+  // month_changed, with the short cut for the common date texts.
+  char current_key[5];
+  char previous_key[5];
+  std::size_t current_size = quick_month_key(record.date.view(), current_key);
+  std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
+  totals.month_label.assign({previous_key, previous_size});
+  if (current_size != previous_size || std::memcmp(current_key, previous_key, current_size) != 0) {
     print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
     totals.month_total = 0.0f;
     totals.month_count = 0;

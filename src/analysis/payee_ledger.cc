@@ -12,10 +12,26 @@ constexpr std::size_t k_first_slots = 1024;
 }  // namespace
 
 std::uint64_t payee_ledger::hash_name(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : name) {
-    hash = (hash ^ c) * 1099511628211ull;
+  // Eight bytes at a step, each step a multiply and a shift: names are short
+  // and every payment hashes one, so a byte-wise hash would cost more than
+  // the lookup itself. The length goes in first, so trailing NULs of the last
+  // word cannot make two names alike.
+  constexpr std::uint64_t k_multiplier = 0x9e3779b97f4a7c15ull;
+  std::uint64_t hash = name.size() * k_multiplier;
+  std::size_t i = 0;
+  for (; i + 8 <= name.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + i, 8);
+    hash = (hash ^ word) * k_multiplier;
+    hash ^= hash >> 32;
   }
+  if (i < name.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + i, name.size() - i);
+    hash = (hash ^ word) * k_multiplier;
+    hash ^= hash >> 32;
+  }
+  hash *= k_multiplier;
   return hash ^ (hash >> 29);
 }
 

@@ -1,34 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/export_stream.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace tolb {
 namespace {
-// Large blocks keep the system calls few; the memory stays the same whatever
-// the size of the export.
-constexpr std::size_t k_block_size = 1 << 20;
+// Large enough that the system calls are few, small enough that the block
+// stays in the processor's cache while its lines are taken apart; the memory
+// stays the same whatever the size of the export.
+constexpr std::size_t k_block_size = 256 * 1024;
+// Behind the block: a NUL that stops the search for a line's end, then room
+// for the word-sized reads that search makes.
+constexpr std::size_t k_block_tail = 16;
 constexpr char k_ctrl_z = 0x1a;
 }  // namespace
 
 export_stream::export_stream(input_file& file)
-    : m_file(file), m_block(new char[k_block_size]) {}
+    : m_file(file), m_block(new char[k_block_size + k_block_tail]()) {}
 
 bool export_stream::fill() {
   m_block_offset += m_block_size;
   m_block_size = 0;
   m_next = 0;
   std::ptrdiff_t got = m_file.read(m_block.get(), k_block_size);
+  bool filled = false;
   if (got < 0) {
     m_failed = true;
-    return false;
-  }
-  if (got == 0) {
+  } else if (got == 0) {
     m_at_end = true;
-    return false;
+  } else {
+    m_block_size = static_cast<std::size_t>(got);
+    filled = true;
   }
-  m_block_size = static_cast<std::size_t>(got);
-  return true;
+  std::memset(m_block.get() + m_block_size, 0, k_block_tail);
+  return filled;
 }
 
 bool export_stream::seek(std::uint64_t offset) {
@@ -40,10 +45,11 @@ bool export_stream::seek(std::uint64_t offset) {
   m_next = 0;
   m_at_end = false;
   m_failed = false;
+  std::memset(m_block.get(), 0, k_block_tail);
   return true;
 }
 
-piece_status export_stream::next_piece(std::string_view& text) {
+piece_status export_stream::next_piece_slowly(std::string_view& text) {
   std::size_t length = 0;
   std::size_t text_end = max_piece + 1;  // position of the first NUL, if any
   while (!m_at_end && !m_failed) {

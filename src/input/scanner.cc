@@ -33,12 +33,15 @@ bool holds_at(std::string_view line, std::size_t position, char c) {
 }
 
 void take_date(run_state& run, std::string_view line) {
-  run.record.date.assign(field_text(line, 1));
+  // All three hold 14 characters, so each takes the same text straight from
+  // the line rather than reading back the copy just made.
+  std::string_view date = field_text(line, 1);
+  run.record.date.assign(date);
   if (!run.first_date_taken) {
-    run.first_date.assign(run.record.date.view());
+    run.first_date.assign(date);
     run.first_date_taken = true;
   }
-  run.last_date.assign(run.record.date.view());
+  run.last_date.assign(date);
 }
 
 void take_amount(run_state& run, std::string_view line) {
@@ -153,8 +156,18 @@ void show_progress(run_state& run) {
 
 void scan_export(run_state& run) {
   start_scan(run);
+  export_stream& reader = *run.export_reader;
   std::string_view line;
-  while (read_export_piece(run, line)) {
+  for (;;) {
+    piece_status status = reader.next_piece(line);
+    if (status != piece_status::piece) {
+      if (status == piece_status::read_error) {
+        // The failure stays with the stream, so the common reader meets it
+        // again and stops the run with its message.
+        read_export_piece(run, line);
+      }
+      break;
+    }
     if (!line.empty() && line[0] == '!') {
       break;
     }

@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/report_pages.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace tolb {
-namespace {
-// Written out in large blocks; a block leaves room for one whole piece with
-// every line feed doubled, so a piece never needs two flushes.
-constexpr std::size_t k_buffer_size = 1 << 20;
-constexpr std::size_t k_flush_at = k_buffer_size / 2;
-}  // namespace
 
 report_pages::report_pages() = default;
 
-report_pages::~report_pages() { abandon(); }
+report_pages::~report_pages() {
+  abandon();
+}
 
 void report_pages::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
   m_file = std::move(file);
@@ -34,17 +31,21 @@ bool report_pages::write_out() {
   return !m_failed;
 }
 
+void report_pages::make_room() {
+  if (!write_out() && m_on_failure) {
+    auto on_failure = std::move(m_on_failure);
+    m_on_failure = nullptr;
+    on_failure();
+  }
+}
+
 void report_pages::write(std::string_view text) {
   if (!m_file) {
     return;
   }
   while (!text.empty()) {
     if (m_used >= k_flush_at) {
-      if (!write_out() && m_on_failure) {
-        auto on_failure = std::move(m_on_failure);
-        m_on_failure = nullptr;
-        on_failure();
-      }
+      make_room();
     }
     // Copy up to the room left before the flush mark, doubling line feeds.
     std::size_t room = (k_buffer_size - m_used) / 2;
@@ -110,6 +111,26 @@ void report_pages::abandon() {
     m_file.reset();
   }
   m_on_failure = nullptr;
+}
+
+char* put_int(char* to, std::int64_t value, std::size_t width) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)error;  // 24 characters hold every 64-bit value
+  return put_right(to, {digits, static_cast<std::size_t>(end - digits)}, width);
+}
+
+char* put_fixed2(char* to, double value, std::size_t width) {
+  // to_chars gives the exact decimal expansion rounded as printf rounds it,
+  // and "inf" and "nan" as printf writes them.
+  char digits[400];
+  auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+  if (error != std::errc{}) {
+    int size = std::snprintf(digits, sizeof digits, "%.2f", value);
+    end = digits + (size > 0 ? size : 0);
+  }
+  return put_right(to, {digits, static_cast<std::size_t>(end - digits)}, width);
 }
 
 }  // namespace tolb

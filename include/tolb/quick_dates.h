@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// Short cuts for the date texts that nearly every record carries, 'MM/DD/YY'
+// and 'M/DD/YY' with digits or padding blanks: they give exactly what the
+// general routines of dates.h give, and hand every other text to them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tolb/dates.h"
+#include "tolb/fixed_text.h"
+
+namespace tolb {
+
+namespace quick_dates_detail {
+
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A two-character field of digits, or a blank then a digit; nothing for any
+// other field (a sign, a tab, no digit), which the general reader handles.
+inline std::optional<std::int32_t> plain_field(char first, char second) {
+  if (!is_digit(second)) {
+    return std::nullopt;
+  }
+  if (is_digit(first)) {
+    return (first - '0') * 10 + (second - '0');
+  }
+  if (first == ' ') {
+    return second - '0';
+  }
+  return std::nullopt;
+}
+
+// The day number of a 7- or 8-character text made of plain fields. Such a
+// text is too short to carry a four-digit year, so the two-digit year is read
+// through the 1950 to 2049 window.
+inline std::optional<std::int32_t> plain_day_number(std::string_view text) {
+  char work[8];
+  if (text.size() == 8) {
+    text.copy(work, 8);
+  } else if (text.size() == 7) {
+    work[0] = '0';
+    text.copy(work + 1, 7);
+  } else {
+    return std::nullopt;
+  }
+  auto month = plain_field(work[0], work[1]);
+  auto day = plain_field(work[3], work[4]);
+  auto year = plain_field(work[6], work[7]);
+  if (!month || !day || !year) {
+    return std::nullopt;
+  }
+  return day_number(*month, *day, *year + (*year >= 50 ? 1900 : 2000));
+}
+
+}  // namespace quick_dates_detail
+
+// day_span(later, earlier), by the short cut when both texts allow it.
+inline std::int16_t quick_day_span(std::string_view later, std::string_view earlier) {
+  auto later_number = quick_dates_detail::plain_day_number(later);
+  auto earlier_number = quick_dates_detail::plain_day_number(earlier);
+  if (!later_number || !earlier_number) {
+    return day_span(later, earlier);
+  }
+  std::int32_t span = *later_number - *earlier_number + 1;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(span));
+}
+
+// month_key(text) written into `key` (room for 5 characters), its length
+// returned: characters 1, 2, 6 and 7 of a 7-character text, 1, 2, 3, 7 and 8
+// of an 8-character one; neither can hold a four-digit year.
+inline std::size_t quick_month_key(std::string_view text, char* key) {
+  if (text.size() == 8) {
+    key[0] = text[0];
+    key[1] = text[1];
+    key[2] = text[2];
+    key[3] = text[6];
+    key[4] = text[7];
+    return 5;
+  }
+  if (text.size() == 7) {
+    key[0] = text[0];
+    key[1] = text[1];
+    key[2] = text[5];
+    key[3] = text[6];
+    return 4;
+  }
+  fixed_text<5> general = month_key(text);
+  general.view().copy(key, general.size());
+  return general.size();
+}
+
+}  // namespace tolb

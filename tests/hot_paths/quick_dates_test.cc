@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// The short cuts for common date texts against the general date routines,
+// over the texts they take and the texts they must hand on.
+#include "tolb/quick_dates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tolb/dates.h"
+
+namespace tolb {
+namespace {
+
+std::vector<std::string> date_texts() {
+  std::vector<std::string> texts = {
+      "",           "*****",     "1/5/93",          " 1/ 5/93",   "01/05/93",  "1/05/93",
+      "12/31/99",   "12/31/49",  " 1/ 1/50",        " 0/ 0/00",   "13/45/77",  "-1/ 5/93",
+      " 1/-5/93",   "+1/+5/+3",  "1/5/ 93",         "\t1/ 5/93",  " 1/\t5/93", "ab/cd/ef",
+      "01/15/2003", "1/15/2003", "12/31/1999 PAID", " 1/15'2003", "1/ 5/9",    " 1/ 5/9 ",
+      "1/ 5/ 9",    "10/10/10",  " 9/ 9/ 9",        "1 /5 /93",   " 1/08/93",  "1/08/93",
+      "x1/08/93",   "1/08/9x",   "99/99/99",
+  };
+  char text[16];
+  for (int month = 0; month <= 13; ++month) {
+    for (int day = 0; day <= 32; day += 3) {
+      for (int year = 0; year < 100; year += 7) {
+        std::snprintf(text, sizeof text, "%2d/%2d/%02d", month, day, year);
+        texts.emplace_back(text);
+        std::snprintf(text, sizeof text, "%d/%02d/%02d", month, day, year);
+        texts.emplace_back(text);
+        std::snprintf(text, sizeof text, "%02d/%2d/%2d", month, day, year);
+        texts.emplace_back(text);
+      }
+    }
+  }
+  return texts;
+}
+
+TEST(quick_dates, day_span_as_the_general_routine) {
+  std::vector<std::string> texts = date_texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t j = i % 97; j < texts.size(); j += 97) {
+      ASSERT_EQ(quick_day_span(texts[i], texts[j]), day_span(texts[i], texts[j]))
+          << "'" << texts[i] << "' '" << texts[j] << "'";
+    }
+  }
+}
+
+TEST(quick_dates, month_key_as_the_general_routine) {
+  for (const std::string& text : date_texts()) {
+    char key[5];
+    std::size_t size = quick_month_key(text, key);
+    ASSERT_EQ(std::string(key, size), std::string(month_key(text).view())) << "'" << text << "'";
+  }
+}
+
+}  // namespace
+}  // namespace tolb
