@@ -13,21 +13,35 @@
 namespace tolb {
 namespace {
 
-// A slot of the listing: the line's place in the text and its first bytes
-// after the line feed as a number, so most comparisons need no memory beyond
-// the slot.
+// A slot of the listing: the line's place in the text and its first sixteen
+// bytes after the line feed as two numbers, so that most comparisons need no
+// memory beyond the slot, even among names that begin alike.
 struct listing_slot {
   std::uint64_t prefix = 0;
+  std::uint64_t prefix_more = 0;
   std::size_t offset = 0;
   std::uint32_t size = 0;
 };
 
-std::uint64_t big_endian_prefix(const char* text, std::size_t size) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 1; i <= 8; ++i) {
-    prefix = (prefix << 8) | (i < size ? static_cast<unsigned char>(text[i]) : 0u);
+// Bytes [first, first + 8) of the line as a big-endian number, zero beyond
+// its end, so that numbers compare as the bytes do.
+std::uint64_t big_endian_word(const char* text, std::size_t size, std::size_t first) {
+  std::uint64_t word = 0;
+  for (std::size_t i = first; i < first + 8; ++i) {
+    word = (word << 8) | (i < size ? static_cast<unsigned char>(text[i]) : 0u);
   }
-  return prefix;
+  return word;
+}
+
+// "\n%-27s     %5ld        %9.2f" with the name, the count and the amount,
+// stored with CR LF.
+char* put_listing_line(char* to, const payee_node& node) {
+  to = put_line_feed(to);
+  to = put_left(to, {node.name, node.name_size}, 27);
+  to = put_text(to, "     ");
+  to = put_int(to, node.pymts, 5);
+  to = put_text(to, "        ");
+  return put_fixed2(to, static_cast<double>(node.amount), 9);
 }
 
 }  // namespace
@@ -67,16 +81,17 @@ void print_payee_list(run_state& run, payee_node* head) {
     stop_no_memory(run);
   }
   // Lines are formatted first and sorted as finished text, so names that
-  // differ only in trailing blanks fall in order of their figures.
+  // differ only in trailing blanks fall in order of their figures. The text
+  // is kept in its stored form, CR LF, and sorted from the byte after the
+  // line end, which orders the lines as the bare line feed would.
   for (payee_node* node = head; node != nullptr; node = node->next) {
     char line[128];
-    int size = std::snprintf(line, sizeof line, "\n%-27s     %5" PRId64 "        %9.2f", node->name,
-                             node->pymts, static_cast<double>(node->amount));
-    std::size_t used = static_cast<std::size_t>(std::min<int>(size, sizeof line - 1));
+    std::size_t used = static_cast<std::size_t>(put_listing_line(line, *node) - line);
     listing_slot slot;
-    slot.offset = text.size();
-    slot.size = static_cast<std::uint32_t>(used);
-    slot.prefix = big_endian_prefix(line, used);
+    slot.offset = text.size() + 1;  // sorted and written from the line feed
+    slot.size = static_cast<std::uint32_t>(used - 1);
+    slot.prefix = big_endian_word(line + 1, used - 1, 1);
+    slot.prefix_more = big_endian_word(line + 1, used - 1, 9);
     try {
       text.insert(text.end(), line, line + used);
       slots.push_back(slot);
@@ -91,21 +106,31 @@ void print_payee_list(run_state& run, payee_node* head) {
     if (a.prefix != b.prefix) {
       return a.prefix < b.prefix;
     }
+    if (a.prefix_more != b.prefix_more) {
+      return a.prefix_more < b.prefix_more;
+    }
     std::size_t common = std::min(a.size, b.size);
     int order = std::memcmp(base + a.offset, base + b.offset, common);
     return order != 0 ? order < 0 : a.size < b.size;
   });
+  report_pages& pages = run.pages;
   for (const listing_slot& slot : slots) {
-    run.pages.write({base + slot.offset, slot.size});
+    // Each line goes out with its carriage return, which sits just before
+    // the line feed that the slot starts at.
+    if (char* to = pages.reserve(slot.size + 1)) {
+      pages.commit(put_text(to, {base + slot.offset - 1, slot.size + 1u}));
+    }
     count_lines(run, 1);
   }
-  run.pages.print("\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",
-                  "==========================       =====       =========", "Payees:",
-                  run.ledger.payee_count, "Electronic Pymts:", run.totals.elec_count,
-                  static_cast<double>(run.totals.elec_total));
+  run.pages.print(
+      "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",
+      "==========================       =====       =========", "Payees:", run.ledger.payee_count,
+      "Electronic Pymts:", run.totals.elec_count, static_cast<double>(run.totals.elec_total));
   count_lines(run, 2);
 }
 
-void free_payees(run_state& run, payee_node* /*head*/) { run.ledger.release(); }
+void free_payees(run_state& run, payee_node* /*head*/) {
+  run.ledger.release();
+}
 
 }  // namespace tolb
