@@ -13,6 +13,23 @@ namespace {
 
 constexpr std::int64_t k_progress_every = 50;
 
+// The case-sensitive search for a mark anywhere in a field. Fields are short
+// and most searches fail at the first byte, so a plain loop beats a call of
+// the library's search for every record.
+template <std::size_t Size>
+bool holds_mark(std::string_view text, const char (&mark)[Size]) {
+  constexpr std::size_t k_mark_size = Size - 1;
+  if (text.size() < k_mark_size) {
+    return false;
+  }
+  for (std::size_t i = 0; i + k_mark_size <= text.size(); ++i) {
+    if (text[i] == mark[0] && std::memcmp(text.data() + i, mark, k_mark_size) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool is_c_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -130,8 +147,8 @@ void record_stopped(run_state& run) {
   if (char* to = pages.reserve(k_detail_room)) {
     to = put_line_feed(to);
     to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-    pages.commit(
-        put_text(to, record.address.contains(k_empty_mark) ? k_not_found : record.address.view()));
+    pages.commit(put_text(
+        to, holds_mark(record.address.view(), "*****") ? k_not_found : record.address.view()));
   }
   count_lines(run, 1);
 }
@@ -199,13 +216,14 @@ void end_of_record(run_state& run) {
   if (totals.records_scanned % k_progress_every == 0) {
     show_progress(run);
   }
-  if (record.check_number.contains("E-PMT") || record.check_number.contains("FIXED")) {
+  std::string_view check_number = record.check_number.view();
+  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
     record_transmitted(run);
   }
-  if (record.check_number.contains(">>>>>")) {
+  if (holds_mark(check_number, ">>>>>")) {
     record_pending(run);
   }
-  if (record.memo.contains("(Confirm:")) {
+  if (holds_mark(record.memo.view(), "(Confirm:")) {
     record_stopped(run);
   }
   record.reset();
