@@ -25,6 +25,10 @@ fi
 # A server that stays up makes each Wine start take milliseconds instead of
 # seconds; it is ended with the stage.
 wineserver -p 2>/dev/null || true  # already up: fine
+# The first Wine program starts Wine's own background services, which keep
+# the output they inherit open; started here on /dev/null, they cannot hold
+# a test's output pipe (ctest would wait on it to the timeout).
+wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 cmake --workflow --preset windows
