@@ -36,6 +36,7 @@ class quiet_console final : public console_port {
 class idle_keyboard final : public keyboard_port {
  public:
   bool key_pressed() override { return false; }
+  std::uint32_t quiet_lines() override { return 1024; }
   int read_key() override { return 0; }
   std::optional<int> wait_key() override { return std::nullopt; }
   int stop_signal() override { return 0; }

@@ -39,6 +39,14 @@ class keyboard_port {
   virtual ~keyboard_port() = default;
   // Cheap test, made once per export line: true when a key is waiting.
   virtual bool key_pressed() = 0;
+  // Asked right after key_pressed() gave false: how many further lines may
+  // be read before the next test is due, because no test among them could
+  // give true (no byte is waiting, and the device would not be looked at
+  // anyway). 0 whenever the very next test might find a key, as at every
+  // line while keys are taken from a file. A stop signal that arrives
+  // meanwhile is noticed at the next test, so the number stays small enough
+  // for that to come soon.
+  virtual std::uint32_t quiet_lines() = 0;
   // Takes the waiting key (call only after key_pressed() gave true).
   virtual int read_key() = 0;
   // Waits for one key; nothing when no key can ever come (end of input, a

@@ -131,10 +131,17 @@ void start_scan(run_state& run) {
 }
 
 // One key at most is taken per line; ESC stops the run, other keys are
-// dropped.
-void take_key(run_state& run) {
+// dropped. `quiet` counts down the lines that the keyboard said need no test,
+// so that the common line costs a decrement rather than a call through the
+// interface.
+void take_key(run_state& run, std::uint32_t& quiet) {
+  if (quiet > 0) {
+    --quiet;
+    return;
+  }
   keyboard_port& keyboard = run.sys.keyboard;
   if (!keyboard.key_pressed()) {
+    quiet = keyboard.quiet_lines();
     return;
   }
   check_stop_signal(run);
@@ -158,6 +165,7 @@ void scan_export(run_state& run) {
   start_scan(run);
   export_stream& reader = *run.export_reader;
   std::string_view line;
+  std::uint32_t quiet_lines = 0;
   for (;;) {
     piece_status status = reader.next_piece(line);
     if (status != piece_status::piece) {
@@ -171,7 +179,7 @@ void scan_export(run_state& run) {
     if (!line.empty() && line[0] == '!') {
       break;
     }
-    take_key(run);
+    take_key(run, quiet_lines);
     run.totals.chars_read += static_cast<std::int64_t>(line.size());
     act_on_line(run, line);
   }

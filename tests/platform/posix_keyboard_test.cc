@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "posix_parts.h"
@@ -72,6 +73,58 @@ std::vector<int> keys_over(posix_keyboard& keyboard, int tests) {
     }
   }
   return keys;
+}
+
+// The keys the scanner takes over `lines` lines, with the line of each:
+// after a test that finds nothing it reads quiet_lines() more lines untested.
+std::vector<std::pair<int, int>> keys_by_line(posix_keyboard& keyboard, int lines) {
+  std::vector<std::pair<int, int>> keys;
+  std::uint32_t quiet = 0;
+  for (int line = 1; line <= lines; ++line) {
+    if (quiet > 0) {
+      --quiet;
+    } else if (keyboard.key_pressed()) {
+      keys.emplace_back(line, keyboard.read_key());
+    } else {
+      quiet = keyboard.quiet_lines();
+    }
+  }
+  return keys;
+}
+
+TEST(posix_keyboard, lines_left_untested_never_hold_back_a_key) {
+  struct case_ {
+    const char* name;
+    int (*open_input)();
+    std::vector<std::pair<int, int>> want;
+  };
+  const case_ cases[] = {
+      // From a file the keys come at the first lines, one each, exactly as
+      // when every line is tested.
+      {"file", [] { return file_holding("ab\x1b"); }, {{1, 'a'}, {2, 'b'}, {3, k_escape}}},
+      {"file, one key", [] { return file_holding("q"); }, {{1, 'q'}}},
+      // A pipe is read at its first test; what it held then follows at once.
+      {"pipe, writer gone", [] { return pipe_holding("xy"); }, {{1, 'x'}, {2, 'y'}}},
+      {"/dev/null", [] { return open("/dev/null", O_RDONLY); }, {}},
+      {"empty file", [] { return file_holding(""); }, {}},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    stdin_from input(c.open_input());
+    posix_keyboard keyboard;
+    EXPECT_EQ(keys_by_line(keyboard, 5000), c.want);
+  }
+}
+
+TEST(posix_keyboard, a_stop_signal_is_noticed_within_the_quiet_lines) {
+  stdin_from input(open("/dev/null", O_RDONLY));
+  posix_keyboard keyboard;
+  EXPECT_FALSE(keyboard.key_pressed());
+  std::uint32_t quiet = keyboard.quiet_lines();
+  // Ended input leaves lines untested, but few enough that a signal waits
+  // only microseconds.
+  EXPECT_GT(quiet, 0u);
+  EXPECT_LE(quiet, 4096u);
 }
 
 TEST(posix_keyboard, keys_from_a_file_come_one_per_test_in_order) {

@@ -19,6 +19,9 @@ constexpr int k_escape_wait_ms = 50;
 // per export line, so this keeps system calls far below the line count.
 constexpr std::uint32_t k_tests_per_clock_read = 64;
 constexpr auto k_look_pause = std::chrono::milliseconds(4);
+// Once the input has ended no key can come; only a stop signal still needs
+// the test, and this many lines pass in a few microseconds.
+constexpr std::uint32_t k_quiet_lines_after_end = 1024;
 
 }  // namespace
 
@@ -90,6 +93,26 @@ bool posix_keyboard::key_pressed() {
     m_last_look = now;
   }
   return fill(0);
+}
+
+std::uint32_t posix_keyboard::quiet_lines() {
+  if (has_byte() || pending_stop_signal() != 0) {
+    return 0;
+  }
+  if (m_ended) {
+    return k_quiet_lines_after_end;
+  }
+  // A file is read at every test until it ends, so that its keys come one
+  // per line.
+  if (m_source == source::file) {
+    return 0;
+  }
+  // A terminal or a pipe is looked at only on every k_tests_per_clock_read-th
+  // test; the tests in between can only say no, so they are counted as made.
+  std::uint32_t skipped =
+      (k_tests_per_clock_read - m_tests % k_tests_per_clock_read) % k_tests_per_clock_read;
+  m_tests += skipped;
+  return skipped;
 }
 
 bool posix_keyboard::byte_within(int timeout_ms) {

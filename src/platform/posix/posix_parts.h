@@ -32,6 +32,7 @@ class posix_keyboard final : public keyboard_port {
 
   posix_keyboard();
   bool key_pressed() override;
+  std::uint32_t quiet_lines() override;
   int read_key() override;
   std::optional<int> wait_key() override;
   int stop_signal() override;

@@ -15,6 +15,9 @@ constexpr int k_extended_key = 0x100;
 // key tests, and the device looked at only after this pause.
 constexpr std::uint32_t k_tests_per_clock_read = 64;
 constexpr auto k_look_pause = std::chrono::milliseconds(4);
+// Once the input has ended no key can come; only a stop request still needs
+// the test, and this many lines pass in a few microseconds.
+constexpr std::uint32_t k_quiet_lines_after_end = 1024;
 constexpr DWORD k_read_size = 4096;
 
 bool is_modifier(WORD virtual_key) {
@@ -232,6 +235,26 @@ bool win32_keyboard::key_pressed() {
     m_last_look = now;
   }
   return look(0);
+}
+
+std::uint32_t win32_keyboard::quiet_lines() {
+  if (!m_keys.empty() || pending_stop_signal() != 0) {
+    return 0;
+  }
+  if (m_ended) {
+    return k_quiet_lines_after_end;
+  }
+  // A file is read at every test until it ends, so that its keys come one
+  // per line.
+  if (m_source == source::file) {
+    return 0;
+  }
+  // The console or a pipe is looked at only on every k_tests_per_clock_read-th
+  // test; the tests in between can only say no, so they are counted as made.
+  std::uint32_t skipped =
+      (k_tests_per_clock_read - m_calls % k_tests_per_clock_read) % k_tests_per_clock_read;
+  m_calls += skipped;
+  return skipped;
 }
 
 int win32_keyboard::read_key() {

@@ -56,6 +56,7 @@ class win32_keyboard final : public keyboard_port {
   win32_keyboard& operator=(const win32_keyboard&) = delete;
 
   bool key_pressed() override;
+  std::uint32_t quiet_lines() override;
   int read_key() override;
   std::optional<int> wait_key() override;
   int stop_signal() override;
