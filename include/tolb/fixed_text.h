@@ -5,10 +5,48 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace tolb {
+
+namespace fixed_text_detail {
+
+// Copies n bytes between buffers that do not overlap. The texts are short
+// (at most 99 bytes), so a few word-sized moves, the last ones overlapping
+// those before, beat a call of the library copy, whose set-up costs more
+// than the copy itself at these lengths.
+// Only the moves that a text of at most Capacity bytes can need are built.
+template <std::size_t Capacity>
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if constexpr (Capacity >= 16) {
+    if (n >= 16) {
+      for (std::size_t i = 0; i + 16 < n; i += 16) {
+        std::memcpy(to + i, from + i, 16);
+      }
+      std::memcpy(to + n - 16, from + n - 16, 16);
+      return;
+    }
+  }
+  if constexpr (Capacity >= 8) {
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+      return;
+    }
+  }
+  if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+}  // namespace fixed_text_detail
 
 template <std::size_t Capacity>
 class fixed_text {
@@ -21,10 +59,16 @@ class fixed_text {
   // Copies at most Capacity characters of text.
   void assign(std::string_view text) {
     m_size = std::min(text.size(), Capacity);
-    // The text may be a part of this one (skip_first_word), so the bytes
-    // are moved; an empty view may carry no pointer at all.
-    if (m_size > 0) {
-      std::memmove(m_data, text.data(), m_size);
+    // The text may be a part of this one (skip_first_word); only then must
+    // the bytes be moved with care. An empty view may carry no pointer.
+    auto from = reinterpret_cast<std::uintptr_t>(text.data());
+    auto own = reinterpret_cast<std::uintptr_t>(m_data);
+    if (from < own + sizeof m_data && from + m_size > own) {
+      if (m_size > 0) {
+        std::memmove(m_data, text.data(), m_size);
+      }
+    } else {
+      fixed_text_detail::copy_short<Capacity>(m_data, text.data(), m_size);
     }
     m_data[m_size] = '\0';
   }

@@ -202,8 +202,9 @@ void end_of_record(run_state& run) {
     run.previous_date.assign(record.date.view());
   }
   // month_changed, with the short cut for the common date texts.
-  char current_key[5];
-  char previous_key[5];
+  // Room beyond the longest key, so that copying a key may move whole words.
+  char current_key[8];
+  char previous_key[8];
   std::size_t current_size = quick_month_key(record.date.view(), current_key);
   std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
   totals.month_label.assign({previous_key, previous_size});
