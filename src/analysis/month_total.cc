@@ -12,8 +12,11 @@ constexpr float k_extra_base_fee = 12.95f;
 constexpr std::int64_t k_payments_covered = 20;
 constexpr std::int64_t k_block_size = 10;
 constexpr double k_block_surcharge = 3.5;
-constexpr const char* k_rule =
+constexpr std::string_view k_rule =
     "-------------------------------------------------------------------------------";
+// The block with its line ends doubled: the rules, the fixed texts, a label
+// of 15 characters and three figures of single precision at their widest.
+constexpr std::size_t k_block_room = 512;
 
 }  // namespace
 
@@ -35,14 +38,28 @@ month_fee monthly_fee(std::int64_t count, bool extra_rate) {
 
 void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count) {
   month_fee fee = monthly_fee(count, run.extra_rate);
-  std::string label_text(label);
-  run.pages.print("\n%s", k_rule);
-  run.pages.print("\n%5s   $%9.2f    %s %3" PRId64 "      %s $%6.2f      %s $%4.2f",
-                  label_text.c_str(), static_cast<double>(total), "Pymts:", count, "Fee:",
-                  static_cast<double>(fee.fee), "Per Pymt Cost:",
-                  static_cast<double>(fee.cost_per_payment));
-  run.pages.print("\n%s", k_rule);
-  run.pages.write("\n");
+  report_pages& pages = run.pages;
+  // A block per month, so built in place rather than through printf:
+  // "\n%s", then "\n%5s   $%9.2f    %s %3d      %s $%6.2f      %s $%4.2f",
+  // "\n%s" and "\n".
+  if (char* to = pages.reserve(k_block_room)) {
+    to = put_line_feed(to);
+    to = put_text(to, k_rule);
+    to = put_line_feed(to);
+    to = put_right(to, label, 5);
+    to = put_text(to, "   $");
+    to = put_fixed2(to, static_cast<double>(total), 9);
+    to = put_text(to, "    Pymts: ");
+    to = put_int(to, count, 3);
+    to = put_text(to, "      Fee: $");
+    to = put_fixed2(to, static_cast<double>(fee.fee), 6);
+    to = put_text(to, "      Per Pymt Cost: $");
+    to = put_fixed2(to, static_cast<double>(fee.cost_per_payment), 4);
+    to = put_line_feed(to);
+    to = put_text(to, k_rule);
+    to = put_line_feed(to);
+    pages.commit(to);
+  }
   count_lines(run, 4);
 }
 

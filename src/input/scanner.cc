@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
@@ -156,9 +158,22 @@ void show_progress(run_state& run) {
   const run_totals& totals = run.totals;
   float percent = static_cast<float>(static_cast<double>(totals.chars_read) /
                                      static_cast<double>(totals.input_length) * 100.0);
-  char figure[64];
-  int size = std::snprintf(figure, sizeof figure, "(%2.0f%%)", static_cast<double>(percent));
-  run.sys.console.show_progress_figure({figure, static_cast<std::size_t>(size)});
+  // "(%2.0f%%)": to_chars rounds as printf does, and this runs on every 50th
+  // record, terminal or not.
+  char digits[64];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, static_cast<double>(percent),
+                                    std::chars_format::fixed, 0);
+  if (error != std::errc{}) {
+    int size = std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(percent));
+    end = digits + (size > 0 ? size : 0);
+  }
+  char figure[80];
+  char* to = figure;
+  *to++ = '(';
+  to = put_right(to, {digits, static_cast<std::size_t>(end - digits)}, 2);
+  *to++ = '%';
+  *to++ = ')';
+  run.sys.console.show_progress_figure({figure, static_cast<std::size_t>(to - figure)});
 }
 
 void scan_export(run_state& run) {

@@ -7,7 +7,9 @@
 
 namespace tolb {
 
-int two_digit_year(int year) { return (year >= 1900 && year <= 1999) ? year - 1900 : year - 2000; }
+int two_digit_year(int year) {
+  return (year >= 1900 && year <= 1999) ? year - 1900 : year - 2000;
+}
 
 void count_lines(run_state& run, std::int64_t lines) {
   report_pages& pages = run.pages;
@@ -23,6 +25,30 @@ void count_lines(run_state& run, std::int64_t lines) {
   }
 }
 
+namespace {
+
+// "%02d": at least two digits, a leading zero for 0 to 9.
+char* put_two_digits(char* to, int value) {
+  if (value >= 0 && value <= 9) {
+    *to++ = '0';
+    *to++ = static_cast<char>('0' + value);
+    return to;
+  }
+  return put_int(to, value, 2);
+}
+
+constexpr std::string_view k_report_title = "Electronic Payments Report";
+constexpr std::string_view k_detail_headings[] = {
+    "  Pymt                                                 -Transmission Data-    ",
+    "  Date     Amount  C      Electronic Payee         Confirm#   Date   Lead Time",
+    "--------  -------- -  ---------------------------  ----------------------------",
+};
+// The longest header: the fixed texts, their line ends doubled, the widest
+// date and page figures.
+constexpr std::size_t k_page_header_room = 512;
+
+}  // namespace
+
 void print_page_header(run_state& run) {
   report_pages& pages = run.pages;
   civil_date today = run.sys.clock.today();
@@ -32,16 +58,38 @@ void print_page_header(run_state& run) {
     int size = std::snprintf(text, sizeof text, "%2d/%2d/%2d", today.month, today.day, year);
     run.today_text.assign({text, static_cast<std::size_t>(size > 0 ? size : 0)});
   }
-  if (pages.page_number > 1) {
-    pages.write("\n\f\n");
+  // One header per 52 detail lines: built in place like the detail lines
+  // rather than through printf.
+  char* to = pages.reserve(k_page_header_room);
+  if (to == nullptr) {
+    return;
   }
-  pages.print("\n\n%50s", "Electronic Payments Report");
-  pages.print("\n%2d/%2d/%02d %66s%2" PRId64, today.month, today.day, year, "Page ",
-              pages.page_number);
-  pages.print("\n\n%s\n%s\n%s",
-              "  Pymt                                                 -Transmission Data-    ",
-              "  Date     Amount  C      Electronic Payee         Confirm#   Date   Lead Time",
-              "--------  -------- -  ---------------------------  ----------------------------");
+  if (pages.page_number > 1) {
+    to = put_line_feed(to);
+    *to++ = '\f';
+    to = put_line_feed(to);
+  }
+  // "\n\n%50s"
+  to = put_line_feed(to);
+  to = put_line_feed(to);
+  to = put_right(to, k_report_title, 50);
+  // "\n%2d/%2d/%02d %66s%2d" with the date, "Page " and the page number.
+  to = put_line_feed(to);
+  to = put_int(to, today.month, 2);
+  *to++ = '/';
+  to = put_int(to, today.day, 2);
+  *to++ = '/';
+  to = put_two_digits(to, year);
+  *to++ = ' ';
+  to = put_right(to, "Page ", 66);
+  to = put_int(to, pages.page_number, 2);
+  // "\n\n%s\n%s\n%s" with the headings.
+  to = put_line_feed(to);
+  for (std::string_view heading : k_detail_headings) {
+    to = put_line_feed(to);
+    to = put_text(to, heading);
+  }
+  pages.commit(to);
 }
 
 void print_summary_header(run_state& run) {

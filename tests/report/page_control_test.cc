@@ -61,6 +61,11 @@ TEST(print_page_header, first_page_by_date) {
       {{2000, 3, 7}, " 3/ 7/00", " 3/ 7/ 0"},
       {{2005, 3, 14}, " 3/14/05", " 3/14/ 5"},
       {{2026, 12, 22}, "12/22/26", "12/22/26"},
+      // Years outside the two centuries keep whatever digits are left.
+      {{2100, 1, 31}, " 1/31/100", " 1/31/100"},
+      {{2009, 10, 1}, "10/ 1/09", "10/ 1/ 9"},
+      {{1899, 7, 4}, " 7/ 4/-101", " 7/ 4/-101"},
+      {{1996, 2, 29}, " 2/29/96", " 2/29/96"},
   };
   for (const header_case& c : cases) {
     SCOPED_TRACE(c.detail_date);
