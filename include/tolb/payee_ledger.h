@@ -42,7 +42,16 @@ class payee_ledger {
 
   std::vector<std::unique_ptr<payee_node[]>> m_chunks;
   std::size_t m_chunk_used = 0;
-  std::unique_ptr<payee_node*[]> m_slots;
+  // An index slot keeps the node's hash beside its address, so that a probe
+  // past other names, and every probe for a payee not seen before, stays in
+  // the index and touches no node.
+  struct index_slot {
+    std::uint64_t hash = 0;
+    payee_node* node = nullptr;
+  };
+  void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
+
+  std::unique_ptr<index_slot[]> m_slots;
   std::size_t m_slot_mask = 0;
 };
 

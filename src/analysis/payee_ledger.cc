@@ -40,30 +40,42 @@ payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const 
     return nullptr;
   }
   for (std::size_t i = hash & m_slot_mask;; i = (i + 1) & m_slot_mask) {
-    payee_node* node = m_slots[i];
-    if (node == nullptr) {
+    const index_slot& slot = m_slots[i];
+    if (slot.node == nullptr) {
       return nullptr;
     }
-    if (node->hash == hash && node->name_size == name.size() &&
-        std::memcmp(node->name, name.data(), name.size()) == 0) {
-      return node;
+    if (slot.hash == hash) {
+      payee_node* node = slot.node;
+      if (node->name_size == name.size() &&
+          std::memcmp(node->name, name.data(), name.size()) == 0) {
+        return node;
+      }
     }
   }
 }
 
+void payee_ledger::put_in_index(index_slot* slots, std::size_t mask, index_slot slot) {
+  std::size_t i = slot.hash & mask;
+  while (slots[i].node != nullptr) {
+    i = (i + 1) & mask;
+  }
+  slots[i] = slot;
+}
+
 bool payee_ledger::grow_index() {
   std::size_t slots = m_slots ? (m_slot_mask + 1) * 2 : k_first_slots;
-  std::unique_ptr<payee_node*[]> fresh(new (std::nothrow) payee_node*[slots]());
+  std::unique_ptr<index_slot[]> fresh(new (std::nothrow) index_slot[slots]());
   if (!fresh) {
     return false;
   }
   std::size_t mask = slots - 1;
-  for (payee_node* node = payee_head; node != nullptr; node = node->next) {
-    std::size_t i = node->hash & mask;
-    while (fresh[i] != nullptr) {
-      i = (i + 1) & mask;
+  // The old index holds every node with its hash, so no node is visited.
+  if (m_slots) {
+    for (std::size_t i = 0; i <= m_slot_mask; ++i) {
+      if (m_slots[i].node != nullptr) {
+        put_in_index(fresh.get(), mask, m_slots[i]);
+      }
     }
-    fresh[i] = node;
   }
   m_slots = std::move(fresh);
   m_slot_mask = mask;
@@ -108,11 +120,7 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
   payee_tail = node;
   ++payee_count;
 
-  std::size_t i = hash & m_slot_mask;
-  while (m_slots[i] != nullptr) {
-    i = (i + 1) & m_slot_mask;
-  }
-  m_slots[i] = node;
+  put_in_index(m_slots.get(), m_slot_mask, {hash, node});
   return node;
 }
 
