@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The Windows build, cross-compiled with MinGW-w64, and its tests under Wine:
 # the unit tests and the end-to-end runs (the tmux runs and the POSIX fault
-# runs excepted). Then the reports and console texts of the Windows program
-# are compared byte for byte with those of the native one.
+# runs excepted), then runs in a terminal under Wine. Then the reports and
+# console texts of the Windows program are compared byte for byte with those
+# of the native one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -42,6 +43,14 @@ for member in bin/tolb.exe doc/tolb.1; do
     exit 1
   fi
 done
+
+# The program under Wine in a terminal: Wine's console makes key events of
+# the terminal's bytes and terminal output of the console calls.
+if command -v tmux >/dev/null; then
+  python3 tests/terminal/wine_console_runs.py build/win/tolb_under_emulator.sh
+else
+  echo "SKIPPED: tolb under Wine in a terminal: missing tmux"
+fi
 
 native=build/default/src/tolb
 windows=build/win/tolb_under_emulator.sh

@@ -76,18 +76,27 @@ void win32_console::save_progress_position() {
 }
 
 void win32_console::rewrite_at_progress(std::string_view text) {
+  // The new text goes over the old first and only what is left right of it
+  // is cleared then: a console that passes every call on to a terminal
+  // (Wine's, in a terminal window) would otherwise show the line without a
+  // figure between the clearing and the writing, most of the time.
+  if (!SetConsoleCursorPosition(m_handle, m_progress)) {
+    return;
+  }
+  write(text);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(m_handle, &info)) {
     return;
   }
-  // Clear from the saved position to the end of its line, in the attribute
-  // in effect, then write there.
-  DWORD rest = info.dwSize.X > m_progress.X ? static_cast<DWORD>(info.dwSize.X - m_progress.X) : 0;
-  DWORD done = 0;
-  FillConsoleOutputCharacterA(m_handle, ' ', rest, m_progress, &done);
-  FillConsoleOutputAttribute(m_handle, info.wAttributes, rest, m_progress, &done);
-  SetConsoleCursorPosition(m_handle, m_progress);
-  write(text);
+  // Cleared in the attribute in effect, to the end of the line; the cursor
+  // stays behind the text.
+  COORD from = info.dwCursorPosition;
+  DWORD rest = info.dwSize.X > from.X ? static_cast<DWORD>(info.dwSize.X - from.X) : 0;
+  if (rest > 0) {
+    DWORD done = 0;
+    FillConsoleOutputCharacterA(m_handle, ' ', rest, from, &done);
+    FillConsoleOutputAttribute(m_handle, info.wAttributes, rest, from, &done);
+  }
 }
 
 void win32_console::show_progress_figure(std::string_view figure) {

@@ -8,9 +8,7 @@
 namespace tolb::win32 {
 namespace {
 
-// A key that is not a character (an arrow, a function key): one key, never
-// ESC.
-constexpr int k_extended_key = 0x100;
+constexpr int k_escape = 27;
 // Between looks at a console or a pipe: the clock is read only every so many
 // key tests, and the device looked at only after this pause.
 constexpr std::uint32_t k_tests_per_clock_read = 64;
@@ -43,6 +41,25 @@ bool is_modifier(WORD virtual_key) {
 }
 
 }  // namespace
+
+std::optional<int> console_key(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) {
+    return std::nullopt;  // a key counts once, when it goes down
+  }
+  // Windows gives ESC with its character, Wine's console on a terminal
+  // without it (its character field is 0, as for an arrow); the key code is
+  // the same on both.
+  if (key.wVirtualKeyCode == VK_ESCAPE || key.uChar.UnicodeChar == k_escape) {
+    return k_escape;
+  }
+  if (key.uChar.UnicodeChar != 0) {
+    return static_cast<int>(key.uChar.UnicodeChar);
+  }
+  if (key.wVirtualKeyCode == 0 || is_modifier(key.wVirtualKeyCode)) {
+    return std::nullopt;  // Shift, Ctrl and the like alone are no key
+  }
+  return k_extended_key;
+}
 
 // A pipe cannot be asked how much it holds everywhere (Wine's pipes to POSIX
 // processes refuse PeekNamedPipe), nor waited on together with the stop
@@ -141,17 +158,20 @@ bool win32_keyboard::look_console(DWORD timeout_ms) {
         return m_keys.size() > before;
       }
       for (DWORD i = 0; i < got; ++i) {
-        if (records[i].EventType != KEY_EVENT || !records[i].Event.KeyEvent.bKeyDown) {
-          continue;
+        // Wine's console on a terminal reads the terminal's sequences
+        // itself: an arrow comes as one event. A sequence that the terminal
+        // wrote in two parts comes as ESC and characters, for every program
+        // on that console alike.
+        if (records[i].EventType != KEY_EVENT) {
+          continue;  // focus, menu and the like
         }
         const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-        if (key.uChar.UnicodeChar == 0 && is_modifier(key.wVirtualKeyCode)) {
-          continue;  // Shift, Ctrl and the like alone are no key
+        std::optional<int> value = console_key(key);
+        if (!value) {
+          continue;
         }
-        int value =
-            key.uChar.UnicodeChar != 0 ? static_cast<int>(key.uChar.UnicodeChar) : k_extended_key;
         for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) {
-          m_keys.push_back(value);
+          m_keys.push_back(*value);
         }
       }
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tolb/platform.h"
@@ -47,6 +48,14 @@ class win32_console final : public console_port {
   WORD m_start_attribute = 0;
   COORD m_progress{};
 };
+
+// A key that is not a character (an arrow, a function key): one key, never
+// ESC.
+inline constexpr int k_extended_key = 0x100;
+
+// The key a console key event stands for: ESC (27), the character typed, or
+// k_extended_key; nothing for a release or a modifier alone.
+std::optional<int> console_key(const KEY_EVENT_RECORD& key);
 
 class win32_keyboard final : public keyboard_port {
  public:
