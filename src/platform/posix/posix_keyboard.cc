@@ -14,14 +14,6 @@ namespace {
 constexpr int k_escape = 27;
 // An ESC that no byte follows within this time is the ESC key.
 constexpr int k_escape_wait_ms = 50;
-// Between looks at a terminal or a pipe: the clock is read only every so many
-// key tests, and the device looked at only after this pause. A test is made
-// per export line, so this keeps system calls far below the line count.
-constexpr std::uint32_t k_tests_per_clock_read = 64;
-constexpr auto k_look_pause = std::chrono::milliseconds(4);
-// Once the input has ended no key can come; only a stop signal still needs
-// the test, and this many lines pass in a few microseconds.
-constexpr std::uint32_t k_quiet_lines_after_end = 1024;
 
 }  // namespace
 
@@ -82,15 +74,8 @@ bool posix_keyboard::key_pressed() {
   }
   // Keys from a file never make anyone wait: each test may read at once, and
   // one read holds the keys of thousands of tests.
-  if (m_source != source::file) {
-    if (m_tests++ % k_tests_per_clock_read != 0) {
-      return false;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (now - m_last_look < k_look_pause) {
-      return false;
-    }
-    m_last_look = now;
+  if (m_source != source::file && !m_pacing.look_due()) {
+    return false;
   }
   return fill(0);
 }
@@ -100,19 +85,14 @@ std::uint32_t posix_keyboard::quiet_lines() {
     return 0;
   }
   if (m_ended) {
-    return k_quiet_lines_after_end;
+    return key_pacing::k_quiet_lines_after_end;
   }
   // A file is read at every test until it ends, so that its keys come one
   // per line.
   if (m_source == source::file) {
     return 0;
   }
-  // A terminal or a pipe is looked at only on every k_tests_per_clock_read-th
-  // test; the tests in between can only say no, so they are counted as made.
-  std::uint32_t skipped =
-      (k_tests_per_clock_read - m_tests % k_tests_per_clock_read) % k_tests_per_clock_read;
-  m_tests += skipped;
-  return skipped;
+  return m_pacing.skip_to_next_look();
 }
 
 bool posix_keyboard::byte_within(int timeout_ms) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "../key_pacing.h"
 #include "tolb/platform.h"
 
 namespace tolb::posix {
@@ -57,8 +58,7 @@ class posix_keyboard final : public keyboard_port {
   char m_bytes[4096];
   std::size_t m_next = 0;
   std::size_t m_size = 0;
-  std::uint32_t m_tests = 0;
-  std::chrono::steady_clock::time_point m_last_look{};
+  key_pacing m_pacing;
 };
 
 class posix_clock final : public clock_port {

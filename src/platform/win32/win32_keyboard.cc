@@ -9,13 +9,6 @@ namespace tolb::win32 {
 namespace {
 
 constexpr int k_escape = 27;
-// Between looks at a console or a pipe: the clock is read only every so many
-// key tests, and the device looked at only after this pause.
-constexpr std::uint32_t k_tests_per_clock_read = 64;
-constexpr auto k_look_pause = std::chrono::milliseconds(4);
-// Once the input has ended no key can come; only a stop request still needs
-// the test, and this many lines pass in a few microseconds.
-constexpr std::uint32_t k_quiet_lines_after_end = 1024;
 constexpr DWORD k_read_size = 4096;
 
 bool is_modifier(WORD virtual_key) {
@@ -244,15 +237,8 @@ bool win32_keyboard::key_pressed() {
     return false;
   }
   // Keys from a file never make anyone wait: each test may read at once.
-  if (m_source != source::file) {
-    if (m_calls++ % k_tests_per_clock_read != 0) {
-      return false;
-    }
-    auto now = std::chrono::steady_clock::now();
-    if (now - m_last_look < k_look_pause) {
-      return false;
-    }
-    m_last_look = now;
+  if (m_source != source::file && !m_pacing.look_due()) {
+    return false;
   }
   return look(0);
 }
@@ -262,19 +248,14 @@ std::uint32_t win32_keyboard::quiet_lines() {
     return 0;
   }
   if (m_ended) {
-    return k_quiet_lines_after_end;
+    return key_pacing::k_quiet_lines_after_end;
   }
   // A file is read at every test until it ends, so that its keys come one
   // per line.
   if (m_source == source::file) {
     return 0;
   }
-  // The console or a pipe is looked at only on every k_tests_per_clock_read-th
-  // test; the tests in between can only say no, so they are counted as made.
-  std::uint32_t skipped =
-      (k_tests_per_clock_read - m_calls % k_tests_per_clock_read) % k_tests_per_clock_read;
-  m_calls += skipped;
-  return skipped;
+  return m_pacing.skip_to_next_look();
 }
 
 int win32_keyboard::read_key() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "../key_pacing.h"
 #include "tolb/platform.h"
 
 namespace tolb::win32 {
@@ -86,8 +87,7 @@ class win32_keyboard final : public keyboard_port {
   bool m_ended = false;
   DWORD m_start_mode = 0;
   std::deque<int> m_keys;
-  std::uint32_t m_calls = 0;
-  std::chrono::steady_clock::time_point m_last_look{};
+  key_pacing m_pacing;
 };
 
 class win32_clock final : public clock_port {
