@@ -36,6 +36,9 @@ month_fee monthly_fee(std::int64_t count, bool extra_rate);
 
 // Counts one payment to `payee`; a failed allocation stops the run.
 void add_payee(run_state& run, std::string_view payee, float amount);
+// The same with the payee's hash (`payee_ledger::hash_name`) if it was made
+// already; 0 means it was not, and it is made here.
+void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Appends a fresh node named `payee`; a failed allocation stops the run.
 payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash);
 // Writes the sorted master payee listing and its totals line.

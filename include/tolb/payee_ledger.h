@@ -37,6 +37,19 @@ class payee_ledger {
 
   static std::uint64_t hash_name(std::string_view name);
 
+  // Whether the index has outgrown the processor's nearer caches, so that a
+  // search waits on memory unless its slot was asked for early.
+  bool index_is_large() const { return m_slot_mask >= k_large_slots; }
+  // Asks for the index slot where a search for `hash` starts. Only a hint:
+  // nothing changes.
+  void prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&m_slots[hash & m_slot_mask]);
+#else
+    static_cast<void>(hash);
+#endif
+  }
+
  private:
   bool grow_index();
 
@@ -51,6 +64,9 @@ class payee_ledger {
   };
   void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
 
+  // 32768 slots of 16 bytes: half a MiB, about the size of a core's own
+  // cache.
+  static constexpr std::size_t k_large_slots = 32767;
   std::unique_ptr<index_slot[]> m_slots;
   std::size_t m_slot_mask = 0;
 };

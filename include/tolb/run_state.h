@@ -63,6 +63,9 @@ struct qif_record {
   fixed_text<4> cleared{" "};
   float amount = 0.0f;
   std::int64_t address_lines = 0;
+  // The ledger's hash of `payee` when it was made as the payee line was
+  // read (see `payee_ledger::prefetch`); 0 when it was not.
+  std::uint64_t payee_hash = 0;
 
   // Back to the values every record starts from, the amount included.
   void reset();

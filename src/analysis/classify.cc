@@ -99,7 +99,7 @@ void record_transmitted(run_state& run) {
   if (char* to = pages.reserve(k_detail_room)) {
     pages.commit(put_detail_start(to, record, record.amount_text.view()));
   }
-  add_payee(run, record.payee.view(), record.amount);
+  add_payee(run, record.payee.view(), record.payee_hash, record.amount);
   if (char* to = pages.reserve(k_detail_room)) {
     if (run.has_xmit_data) {
       to = put_text(to, record.address.view());
@@ -124,7 +124,7 @@ void record_pending(run_state& run) {
   track_extremes(totals, record.amount);
   totals.pending_total += record.amount;
   totals.month_total += record.amount;
-  add_payee(run, record.payee.view(), record.amount);
+  add_payee(run, record.payee.view(), record.payee_hash, record.amount);
   report_pages& pages = run.pages;
   if (char* to = pages.reserve(k_detail_room)) {
     to = put_detail_start(to, record, record.amount_text.view());
@@ -192,6 +192,7 @@ void qif_record::reset() {
   cleared.assign(" ");
   amount = 0.0f;
   address_lines = 0;
+  payee_hash = 0;
 }
 
 void end_of_record(run_state& run) {

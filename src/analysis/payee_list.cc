@@ -58,7 +58,14 @@ payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t
 }
 
 void add_payee(run_state& run, std::string_view payee, float amount) {
-  std::uint64_t hash = payee_ledger::hash_name(payee);
+  add_payee(run, payee, 0, amount);
+}
+
+void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
+  // A name whose hash is 0 is hashed again: slower, never wrong.
+  if (hash == 0) {
+    hash = payee_ledger::hash_name(payee);
+  }
   payee_node* node = run.ledger.find(payee, hash);
   if (node == nullptr) {
     node = new_payee_node(run, payee, hash);

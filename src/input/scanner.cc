@@ -70,7 +70,17 @@ void take_payee(run_state& run, std::string_view line) {
   if (line.size() > static_cast<std::size_t>(k_payee_line_end) + 1) {
     line = line.substr(0, k_payee_line_end + 1);
   }
-  run.record.payee.assign(field_text(line, 1));
+  qif_record& record = run.record;
+  record.payee.assign(field_text(line, 1));
+  // With many payees the index is far larger than the cache: the name is
+  // hashed now and its slot asked for, so that it has come in from memory
+  // by the end of the record. A small index stays in cache, and most payee
+  // lines are no payment, so then the hash waits for the ledger.
+  record.payee_hash = 0;
+  if (run.ledger.index_is_large()) {
+    record.payee_hash = payee_ledger::hash_name(record.payee.view());
+    run.ledger.prefetch(record.payee_hash);
+  }
 }
 
 void take_address(run_state& run, std::string_view line) {

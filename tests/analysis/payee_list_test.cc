@@ -65,6 +65,37 @@ TEST(print_payee_list, lines_sort_by_padded_name_in_byte_order) {
   EXPECT_TRUE(run.report_holds(want)) << run.report();
 }
 
+TEST(add_payee, payees_are_found_again_among_many) {
+  // Enough payees that the ledger's index outgrows the cache, so that payee
+  // lines are hashed as they are read.
+  constexpr int k_payees = 20000;
+  std::vector<payment> payments;
+  for (int i = 0; i < k_payees; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PAYEE %05d", i);
+    payments.push_back({name, "1.00"});
+  }
+  payments.push_back({"PAYEE 00007", "2.00"});
+  payments.push_back({"-", "3.00"});
+  payments.push_back({"PAYEE 19999", "4.00"});
+  std::string text = export_of(payments);
+  // A second payee line replaces the first, hash and all.
+  text += "D 1/ 5/93\nT-5.00\nNE-PMT\nPFIRST NAME\nPPAYEE 00042\n^\n";
+  // A record without a payee line after one with it counts under the mark.
+  text += "D 1/ 5/93\nT-6.00\nNE-PMT\n^\n";
+  testing::report_run run(text);
+  ASSERT_EQ(run.status, 0);
+  std::string report = run.report();
+  EXPECT_EQ(report.find("FIRST NAME"), std::string::npos);
+  for (const std::string& line :
+       {listing_line("PAYEE 00007", 2, "3.00"), listing_line("PAYEE 19999", 2, "5.00"),
+        listing_line("PAYEE 00042", 2, "6.00"), listing_line("*****", 2, "9.00"),
+        listing_line("PAYEE 00008", 1, "1.00")}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(run.report_holds("Payees:20001      Electronic Pymts:20005"));
+}
+
 TEST(print_payee_list, totals_line) {
   testing::report_run run(export_of({{"ONE", "1000.00"},
                                      {"TWO", "100.00"},
