@@ -13,24 +13,37 @@
 namespace tolb {
 namespace {
 
-// A slot of the listing: the line's place in the text and its first sixteen
-// bytes after the line feed as two numbers, so that most comparisons need no
-// memory beyond the slot, even among names that begin alike.
+// A slot of the listing: the node and the first sixteen bytes of its padded
+// name (the line's first bytes after the line feed) as two numbers, so that
+// most comparisons need no memory beyond the slot, even among names that
+// begin alike.
 struct listing_slot {
   std::uint64_t prefix = 0;
   std::uint64_t prefix_more = 0;
-  std::size_t offset = 0;
-  std::uint32_t size = 0;
+  const payee_node* node = nullptr;
 };
 
-// Bytes [first, first + 8) of the line as a big-endian number, zero beyond
-// its end, so that numbers compare as the bytes do.
-std::uint64_t big_endian_word(const char* text, std::size_t size, std::size_t first) {
+// The longest listing line: the name in full (beyond its 27 columns when
+// longer), a count of up to 19 digits and its sign, an amount of up to 39
+// digits with sign, point and decimals, the blanks and the line end.
+constexpr std::size_t k_listing_room = 128;
+
+// Eight bytes as a big-endian number, so that numbers compare as the bytes
+// do.
+std::uint64_t big_endian_word(const unsigned char* bytes) {
   std::uint64_t word = 0;
-  for (std::size_t i = first; i < first + 8; ++i) {
-    word = (word << 8) | (i < size ? static_cast<unsigned char>(text[i]) : 0u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    word = (word << 8) | bytes[i];
   }
   return word;
+}
+
+// The slot of a node: its name's first sixteen bytes, padded with blanks.
+listing_slot slot_of(const payee_node& node) {
+  unsigned char padded[16];
+  std::memset(padded, ' ', sizeof padded);
+  std::memcpy(padded, node.name, std::min<std::size_t>(node.name_size, sizeof padded));
+  return {big_endian_word(padded), big_endian_word(padded + 8), &node};
 }
 
 // "\n%-27s     %5ld        %9.2f" with the name, the count and the amount,
@@ -42,6 +55,29 @@ char* put_listing_line(char* to, const payee_node& node) {
   to = put_int(to, node.pymts, 5);
   to = put_text(to, "        ");
   return put_fixed2(to, static_cast<double>(node.amount), 9);
+}
+
+// The order of two lines whose names are alike in their first sixteen
+// padded bytes: their whole texts compared. Rare, so kept out of the sort's
+// inner loop.
+bool whole_line_before(const listing_slot& a, const listing_slot& b) {
+  char line_a[k_listing_room];
+  char line_b[k_listing_room];
+  auto size_a = static_cast<std::size_t>(put_listing_line(line_a, *a.node) - line_a);
+  auto size_b = static_cast<std::size_t>(put_listing_line(line_b, *b.node) - line_b);
+  int order = std::memcmp(line_a, line_b, std::min(size_a, size_b));
+  return order != 0 ? order < 0 : size_a < size_b;
+}
+
+// The order of the finished lines as texts of unsigned bytes.
+inline bool line_before(const listing_slot& a, const listing_slot& b) {
+  if (a.prefix != b.prefix) {
+    return a.prefix < b.prefix;
+  }
+  if (a.prefix_more != b.prefix_more) {
+    return a.prefix_more < b.prefix_more;
+  }
+  return whole_line_before(a, b);
 }
 
 }  // namespace
@@ -76,56 +112,39 @@ void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float
 
 void print_payee_list(run_state& run, payee_node* head) {
   const std::size_t count = static_cast<std::size_t>(run.ledger.payee_count);
-  std::vector<char> text;
   std::vector<listing_slot> slots;
   if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
     stop_no_memory(run);
   }
   try {
-    text.reserve(count * 56);
     slots.reserve(count);
   } catch (const std::bad_alloc&) {
     stop_no_memory(run);
   }
-  // Lines are formatted first and sorted as finished text, so names that
-  // differ only in trailing blanks fall in order of their figures. The text
-  // is kept in its stored form, CR LF, and sorted from the byte after the
-  // line end, which orders the lines as the bare line feed would.
+  // The lines sort as finished text, so names that differ only in trailing
+  // blanks fall in order of their figures; but each line is made only when
+  // it is written, straight into the report, so that the listing is neither
+  // held in memory as text nor copied from there in the scattered order of
+  // the sort.
   for (payee_node* node = head; node != nullptr; node = node->next) {
-    char line[128];
-    std::size_t used = static_cast<std::size_t>(put_listing_line(line, *node) - line);
-    listing_slot slot;
-    slot.offset = text.size() + 1;  // sorted and written from the line feed
-    slot.size = static_cast<std::uint32_t>(used - 1);
-    slot.prefix = big_endian_word(line + 1, used - 1, 1);
-    slot.prefix_more = big_endian_word(line + 1, used - 1, 9);
-    try {
-      text.insert(text.end(), line, line + used);
-      slots.push_back(slot);
-    } catch (const std::bad_alloc&) {
-      stop_no_memory(run);
-    }
+    slots.push_back(slot_of(*node));
   }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");
-  const char* base = text.data();
-  std::sort(slots.begin(), slots.end(), [base](const listing_slot& a, const listing_slot& b) {
-    if (a.prefix != b.prefix) {
-      return a.prefix < b.prefix;
-    }
-    if (a.prefix_more != b.prefix_more) {
-      return a.prefix_more < b.prefix_more;
-    }
-    std::size_t common = std::min(a.size, b.size);
-    int order = std::memcmp(base + a.offset, base + b.offset, common);
-    return order != 0 ? order < 0 : a.size < b.size;
-  });
+  std::sort(slots.begin(), slots.end(),
+            [](const listing_slot& a, const listing_slot& b) { return line_before(a, b); });
   report_pages& pages = run.pages;
-  for (const listing_slot& slot : slots) {
-    // Each line goes out with its carriage return, which sits just before
-    // the line feed that the slot starts at.
-    if (char* to = pages.reserve(slot.size + 1)) {
-      pages.commit(put_text(to, {base + slot.offset - 1, slot.size + 1u}));
+  // The nodes come in the order of the names, scattered over memory, so each
+  // is asked for some lines ahead of its turn.
+  constexpr std::size_t k_ahead = 16;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+#if defined(__GNUC__)
+    if (i + k_ahead < slots.size()) {
+      __builtin_prefetch(slots[i + k_ahead].node);
+    }
+#endif
+    if (char* to = pages.reserve(k_listing_room)) {
+      pages.commit(put_listing_line(to, *slots[i].node));
     }
     count_lines(run, 1);
   }

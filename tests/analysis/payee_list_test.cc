@@ -65,6 +65,36 @@ TEST(print_payee_list, lines_sort_by_padded_name_in_byte_order) {
   EXPECT_TRUE(run.report_holds(want)) << run.report();
 }
 
+TEST(print_payee_list, names_alike_in_their_first_sixteen_bytes_sort_by_the_whole_line) {
+  struct listed {
+    const char* name;
+    int pymts;
+    const char* amount;
+  };
+  // Given in an order that no listing keeps; each case is a name, its
+  // payments and the listing line's figures.
+  const std::vector<listed> want = {
+      {"PAYEE 000001 CO", 1, "4.00"},     {"PAYEE 000001 COR", 1, "3.00"},
+      {"PAYEE 000001 CORP ", 1, "1.00"},  {"PAYEE 000001 CORP", 1, "2.00"},
+      {"PAYEE 000001 CORP", 2, "0.50"},   {"PAYEE 000001 CORPX", 1, "5.00"},
+      {"PAYEE 000001 CORPY", 1, "10.00"}, {"PAYEE 000001 CORP\xe9", 1, "6.00"},
+  };
+  std::vector<payment> payments = {
+      {"PAYEE 000001 CORPY", "10.00"}, {"PAYEE 000001 CORP\xe9", "6.00"},
+      {"PAYEE 000001 CORPX", "5.00"},  {"PAYEE 000001 CORP", "2.00"},
+      {"PAYEE 000001 CO", "4.00"},     {"PAYEE 000001 CORP ", "1.00"},
+      {"PAYEE 000001 COR", "3.00"},    {"PAYEE 000001 CORP  ", "0.25"},
+      {"PAYEE 000001 CORP  ", "0.25"},
+  };
+  testing::report_run run(export_of(payments));
+  ASSERT_EQ(run.status, 0);
+  std::string lines = k_heading;
+  for (const listed& line : want) {
+    lines += listing_line(line.name, line.pymts, line.amount);
+  }
+  EXPECT_TRUE(run.report_holds(lines)) << run.report();
+}
+
 TEST(add_payee, payees_are_found_again_among_many) {
   // Enough payees that the ledger's index outgrows the cache, so that payee
   // lines are hashed as they are read.
