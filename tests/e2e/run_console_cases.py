@@ -398,7 +398,12 @@ def run_case(tolb, case):
                 with open(os.devnull, "rb") as devnull:
                     proc = subprocess.run(argv, stdin=devnull, **kwargs)
             else:
-                proc = subprocess.run(argv, input=stdin, **kwargs)
+                # Keys come from a file, as in "tolb a.qif < keys": a pipe
+                # would let the run look before the bytes are in it.
+                with tempfile.TemporaryFile() as keys:
+                    keys.write(stdin)
+                    keys.seek(0)
+                    proc = subprocess.run(argv, stdin=keys, **kwargs)
         except subprocess.TimeoutExpired:
             return problems + ["did not end within %d s" % kwargs["timeout"]]
 
