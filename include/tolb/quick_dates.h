@@ -93,4 +93,28 @@ inline std::size_t quick_month_key(std::string_view text, char* key) {
   return general.size();
 }
 
+// month_key(text) as one number: its characters, one a byte, and its length
+// in the top byte, so that two keys are equal exactly when their numbers are.
+// The month change of every record is found so without building the keys
+// in memory, and a key is built only for the subtotal line.
+inline std::uint64_t packed_month_key(std::string_view text) {
+  auto at = [text](std::size_t i) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
+  };
+  constexpr int k_length_shift = 56;
+  if (text.size() == 8) {
+    return at(0) | at(1) << 8 | at(2) << 16 | at(6) << 24 | at(7) << 32 |
+           std::uint64_t{5} << k_length_shift;
+  }
+  if (text.size() == 7) {
+    return at(0) | at(1) << 8 | at(5) << 16 | at(6) << 24 | std::uint64_t{4} << k_length_shift;
+  }
+  fixed_text<5> general = month_key(text);
+  std::uint64_t packed = static_cast<std::uint64_t>(general.size()) << k_length_shift;
+  for (std::size_t i = 0; i < general.size(); ++i) {
+    packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(general.view()[i])) << (8 * i);
+  }
+  return packed;
+}
+
 }  // namespace tolb

@@ -202,14 +202,14 @@ void end_of_record(run_state& run) {
   if (totals.records_scanned == 1) {
     run.previous_date.assign(record.date.view());
   }
-  // month_changed, with the short cut for the common date texts.
-  // Room beyond the longest key, so that copying a key may move whole words.
-  char current_key[8];
-  char previous_key[8];
-  std::size_t current_size = quick_month_key(record.date.view(), current_key);
-  std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
-  totals.month_label.assign({previous_key, previous_size});
-  if (current_size != previous_size || std::memcmp(current_key, previous_key, current_size) != 0) {
+  // month_changed, with the short cut for the common date texts. The label
+  // is wanted only by the subtotal line; the last month's is made again by
+  // finish_totals.
+  if (packed_month_key(record.date.view()) != packed_month_key(run.previous_date.view())) {
+    // Room beyond the longest key, so that copying a key may move whole words.
+    char previous_key[8];
+    std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
+    totals.month_label.assign({previous_key, previous_size});
     print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
     totals.month_total = 0.0f;
     totals.month_count = 0;

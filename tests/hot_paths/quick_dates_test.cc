@@ -56,5 +56,16 @@ TEST(quick_dates, month_key_as_the_general_routine) {
   }
 }
 
+TEST(quick_dates, packed_month_keys_equal_when_the_keys_are) {
+  std::vector<std::string> texts = date_texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t j = i % 53; j < texts.size(); j += 53) {
+      bool same_key = month_key(texts[i]).view() == month_key(texts[j]).view();
+      ASSERT_EQ(packed_month_key(texts[i]) == packed_month_key(texts[j]), same_key)
+          << "'" << texts[i] << "' '" << texts[j] << "'";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolb
