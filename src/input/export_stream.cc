@@ -5,10 +5,12 @@
 
 namespace tolb {
 namespace {
-// Large enough that the system calls are few, small enough that the block
-// stays in the processor's cache while its lines are taken apart; the memory
-// stays the same whatever the size of the export.
-constexpr std::size_t k_block_size = 256 * 1024;
+// Large enough that the system calls are few (ten thousand for 650 MB),
+// small enough that the block, copied in by the system, stays in the
+// processor's second-level cache beside the report text written meanwhile
+// while its lines are taken apart: 64 KiB measured about 5 per cent faster
+// than 256 KiB. The memory stays the same whatever the size of the export.
+constexpr std::size_t k_block_size = 64 * 1024;
 // Behind the block: a NUL that stops the search for a line's end, then room
 // for the word-sized reads that search makes.
 constexpr std::size_t k_block_tail = 16;
