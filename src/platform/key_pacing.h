@@ -13,10 +13,6 @@ namespace tolb {
 
 class key_pacing {
  public:
-  // Once the input has ended no key can come; only a stop signal still needs
-  // the test, and this many lines pass in a few microseconds.
-  static constexpr std::uint32_t k_quiet_lines_after_end = 1024;
-
   // Counts one test; true when it may look at the device.
   bool look_due() {
     if (m_tests++ % k_tests_per_clock_read != 0) {
@@ -30,18 +26,37 @@ class key_pacing {
     return true;
   }
 
-  // The tests before the next one that reads the clock can only say no: they
-  // are counted as made, and their number is given back.
+  // How many further tests can only say no, counted as made: none while a
+  // key or a stop signal waits, or while keys come from a file (it is read at
+  // every test, so that its keys come one per line); a long stretch once the
+  // input has ended; otherwise the tests before the next one that reads the
+  // clock.
+  std::uint32_t quiet_lines(bool key_or_stop_waiting, bool input_ended, bool from_file) {
+    if (key_or_stop_waiting) {
+      return 0;
+    }
+    if (input_ended) {
+      return k_quiet_lines_after_end;
+    }
+    if (from_file) {
+      return 0;
+    }
+    return skip_to_next_look();
+  }
+
+ private:
+  // Once the input has ended no key can come; only a stop signal still needs
+  // the test, and this many lines pass in a few microseconds.
+  static constexpr std::uint32_t k_quiet_lines_after_end = 1024;
+  static constexpr std::uint32_t k_tests_per_clock_read = 64;
+  static constexpr auto k_look_pause = std::chrono::milliseconds(4);
+
   std::uint32_t skip_to_next_look() {
     std::uint32_t skipped =
         (k_tests_per_clock_read - m_tests % k_tests_per_clock_read) % k_tests_per_clock_read;
     m_tests += skipped;
     return skipped;
   }
-
- private:
-  static constexpr std::uint32_t k_tests_per_clock_read = 64;
-  static constexpr auto k_look_pause = std::chrono::milliseconds(4);
 
   std::uint32_t m_tests = 0;
   std::chrono::steady_clock::time_point m_last_look{};

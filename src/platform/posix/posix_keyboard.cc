@@ -81,18 +81,8 @@ bool posix_keyboard::key_pressed() {
 }
 
 std::uint32_t posix_keyboard::quiet_lines() {
-  if (has_byte() || pending_stop_signal() != 0) {
-    return 0;
-  }
-  if (m_ended) {
-    return key_pacing::k_quiet_lines_after_end;
-  }
-  // A file is read at every test until it ends, so that its keys come one
-  // per line.
-  if (m_source == source::file) {
-    return 0;
-  }
-  return m_pacing.skip_to_next_look();
+  return m_pacing.quiet_lines(has_byte() || pending_stop_signal() != 0, m_ended,
+                              m_source == source::file);
 }
 
 bool posix_keyboard::byte_within(int timeout_ms) {

@@ -244,18 +244,8 @@ bool win32_keyboard::key_pressed() {
 }
 
 std::uint32_t win32_keyboard::quiet_lines() {
-  if (!m_keys.empty() || pending_stop_signal() != 0) {
-    return 0;
-  }
-  if (m_ended) {
-    return key_pacing::k_quiet_lines_after_end;
-  }
-  // A file is read at every test until it ends, so that its keys come one
-  // per line.
-  if (m_source == source::file) {
-    return 0;
-  }
-  return m_pacing.skip_to_next_look();
+  return m_pacing.quiet_lines(!m_keys.empty() || pending_stop_signal() != 0, m_ended,
+                              m_source == source::file);
 }
 
 int win32_keyboard::read_key() {
