@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "fake_platform.h"
 
 namespace tolb::fuzzing {
@@ -12,10 +13,10 @@ namespace {
 
 constexpr std::string_view k_export = "e.qif";
 constexpr std::string_view k_prior_report = "an older report\n";
-constexpr std::string_view k_goodbye = "\r\n\r\nGoodbye from Tolb\r\n";
-constexpr std::string_view k_terminated = "\r\n\r\nProgram terminated!";
-constexpr std::string_view k_user_abort = "\r\n\r\nProgram terminated by user.";
-constexpr std::string_view k_no_memory = "\r\nError: Memory allocation failure!";
+using testing::k_goodbye;
+using testing::k_no_memory;
+using testing::k_terminated;
+using testing::k_user_abort;
 
 enum class fault { none, write_at, read_at, seek_at, close, node_at, listing };
 

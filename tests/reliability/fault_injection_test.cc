@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "fake_platform.h"
 #include "tolb/messages.h"
 
@@ -20,12 +21,12 @@ namespace {
 constexpr int k_payees = 60;
 constexpr int k_records = 40000;
 
-const std::string k_goodbye = "\r\n\r\nGoodbye from Tolb\r\n";
-const std::string k_terminated = "\r\n\r\nProgram terminated!";
+using testing::k_goodbye;
+using testing::k_no_memory;
+using testing::k_terminated;
+using testing::k_user_abort;
 const std::string k_read_error = "\r\nError: Cannot read export source file 'BIG.QIF'!";
 const std::string k_write_error = "\r\nError: Cannot write output report file 'BIG.RPT'";
-const std::string k_no_memory = "\r\nError: Memory allocation failure!";
-const std::string k_user_abort = "\r\n\r\nProgram terminated by user.";
 
 // A record as the fixture writes it, with what the run makes of it.
 struct fixture_record {

@@ -547,6 +547,24 @@ class context:
     pass
 
 
+def run_cases(cases, ctx, chosen, label=""):
+    """Runs the chosen cases (all when none is chosen); returns the names of
+    those that failed."""
+    failed = []
+    for case in cases:
+        name = case.__name__[len("case_"):]
+        if chosen and name not in chosen:
+            continue
+        started = time.monotonic()
+        try:
+            case(ctx)
+            print("ok   %s%s (%.1fs)" % (label, name, time.monotonic() - started))
+        except failure as e:
+            failed.append(name)
+            print("FAIL %s%s: %s" % (label, name, e))
+    return failed
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -558,7 +576,6 @@ def main():
     chosen = sys.argv[2:]
     ctx = context()
     ctx.tolb = os.path.abspath(sys.argv[1])
-    failed = []
     work = tempfile.mkdtemp(prefix="tolb-terminal-")
     try:
         ctx.work = work
@@ -566,17 +583,7 @@ def main():
         write_export(os.path.join(work, "small.qif"), 1 << 20)
         ctx.server = terminal_server(work)
         try:
-            for case in CASES:
-                name = case.__name__[len("case_"):]
-                if chosen and name not in chosen:
-                    continue
-                started = time.monotonic()
-                try:
-                    case(ctx)
-                    print("ok   %s (%.1fs)" % (name, time.monotonic() - started))
-                except failure as e:
-                    failed.append(name)
-                    print("FAIL %s: %s" % (name, e))
+            failed = run_cases(CASES, ctx, chosen)
         finally:
             ctx.server.close()
     finally:

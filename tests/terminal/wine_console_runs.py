@@ -118,23 +118,13 @@ def main():
     chosen = sys.argv[2:]
     ctx = context()
     ctx.runner = os.path.abspath(sys.argv[1])
-    failed = []
     work = tempfile.mkdtemp(prefix="tolb-wine-terminal-")
     try:
         ctx.work = work
         t.write_export(os.path.join(work, "big.qif"), 100 << 20)
         ctx.server = t.terminal_server(work)
         try:
-            for case in CASES:
-                name = case.__name__[len("case_"):]
-                if chosen and name not in chosen:
-                    continue
-                try:
-                    case(ctx)
-                    print("ok   wine %s" % name)
-                except t.failure as e:
-                    failed.append(name)
-                    print("FAIL wine %s: %s" % (name, e))
+            failed = t.run_cases(CASES, ctx, chosen, "wine ")
         finally:
             ctx.server.close()
     finally:
