@@ -99,11 +99,8 @@ struct run_state {
   bool first_date_taken = false;
   fixed_text<15> today_text;
 
-  // Classification state kept from record to record.
+  // The date of the record before, for the month change.
   fixed_text<15> previous_date;
-  bool has_xmit_data = false;
-  fixed_text<49> xmit_date;
-  std::int16_t lead_time = 0;
 
   payee_ledger ledger;
 

@@ -7,6 +7,7 @@
 #include "tolb/input.h"
 #include "tolb/page_control.h"
 #include "tolb/quick_dates.h"
+#include "tolb/record_entry.h"
 
 namespace tolb {
 namespace {
@@ -43,25 +44,6 @@ void track_extremes(run_totals& totals, float amount) {
   }
 }
 
-void take_lead_time(run_state& run) {
-  run_totals& totals = run.totals;
-  ++totals.lead_count;
-  // The address with its first word skipped, cut to 15 characters: what
-  // skip_first_word leaves in a copy of it, taken straight from the address
-  // so that no byte just stored is read back at once.
-  std::string_view xmit = rest_after_first_word(run.record.address.view()).substr(0, 15);
-  run.xmit_date.assign(xmit);
-  int span = quick_day_span(run.record.date.view(), xmit);
-  run.lead_time = static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
-  if (run.lead_time > totals.lead_max) {
-    totals.lead_max = run.lead_time;
-  }
-  if (run.lead_time < totals.lead_min) {
-    totals.lead_min = run.lead_time;
-  }
-  totals.lead_sum += run.lead_time;
-}
-
 // The longest detail line: the widest fields and the fixed texts, CR LF
 // included, stays well inside this.
 constexpr std::size_t k_detail_room = 256;
@@ -79,81 +61,283 @@ char* put_detail_start(char* to, const qif_record& record, std::string_view amou
   return put_text(to, "  ");
 }
 
-void record_transmitted(run_state& run) {
-  qif_record& record = run.record;
-  run_totals& totals = run.totals;
-  ++totals.sent_count;
-  ++totals.month_count;
-  // The amount text is the very text that the amount line's parse read (a
-  // deposit left "*****" and 0), so parsing it again would change nothing.
-  track_extremes(totals, record.amount);
-  totals.sent_total += record.amount;
-  totals.month_total += record.amount;
-  run.has_xmit_data = looks_like_xmit_data(record.address.view());
-  if (run.has_xmit_data) {
-    take_lead_time(run);
+enum entry_flag : std::uint8_t {
+  k_sent = 1,
+  k_pending = 2,
+  k_stopped = 4,
+  k_has_xmit = 8,
+};
+
+// The detail texts of an entry, in the order they are written.
+enum entry_text : std::size_t {
+  k_sent_start,
+  k_sent_end,
+  k_pending_line,
+  k_stop_line,
+  k_stop_data,
+  k_entry_texts,
+};
+
+struct entry_head {
+  std::uint32_t lines;
+  std::uint32_t chars;
+  std::uint16_t size;  // of the whole entry
+  std::uint8_t flags;
+  std::uint8_t date_size;
+  char date[14];
+};
+
+// Present when the record counts a payment (transmitted or pending).
+struct entry_payment {
+  std::uint64_t payee_hash;
+  float amount;
+  std::int16_t lead_time;
+  std::uint8_t payee_size;
+  char payee[25];
+};
+
+// Present when the record has any detail line.
+struct entry_texts {
+  std::uint16_t sizes[k_entry_texts];
+};
+
+constexpr std::size_t aligned(std::size_t size) {
+  return (size + 7) & ~std::size_t{7};
+}
+constexpr std::size_t k_head_room = aligned(sizeof(entry_head));
+constexpr std::size_t k_payment_room = aligned(sizeof(entry_payment));
+constexpr std::size_t k_texts_room = sizeof(entry_texts);
+static_assert(k_head_room + k_payment_room + k_texts_room + k_entry_texts * k_detail_room <=
+              k_max_record_entry);
+
+// The lead time of a transmitted payment: the days from the transmission
+// date, taken from the address with its first word skipped and cut to 15
+// characters, to the payment date, less one.
+std::int16_t lead_time_of(const qif_record& record) {
+  std::string_view xmit = rest_after_first_word(record.address.view()).substr(0, 15);
+  int span = quick_day_span(record.date.view(), xmit);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
+}
+
+// Writes the detail texts of the record's classes behind `sizes`.
+char* describe_texts(const qif_record& record, std::uint8_t flags, std::int16_t lead_time,
+                     entry_texts& sizes, char* to) {
+  char* text_start = to;
+  auto close_text = [&](entry_text which) {
+    sizes.sizes[which] = static_cast<std::uint16_t>(to - text_start);
+    text_start = to;
+  };
+  for (std::uint16_t& size : sizes.sizes) {
+    size = 0;
   }
-  report_pages& pages = run.pages;
-  // The line is written in two parts around add_payee, whose failure stops
-  // the run with the first part already in the report.
-  if (char* to = pages.reserve(k_detail_room)) {
-    pages.commit(put_detail_start(to, record, record.amount_text.view()));
-  }
-  add_payee(run, record.payee.view(), record.payee_hash, record.amount);
-  if (char* to = pages.reserve(k_detail_room)) {
-    if (run.has_xmit_data) {
+  if (flags & k_sent) {
+    to = put_detail_start(to, record, record.amount_text.view());
+    close_text(k_sent_start);
+    if (flags & k_has_xmit) {
       to = put_text(to, record.address.view());
       *to++ = ' ';
-      to = put_int(to, run.lead_time, 4);
+      to = put_int(to, lead_time, 4);
     } else {
       to = put_text(to, k_not_found);
       *to++ = ' ';
     }
-    pages.commit(to);
+    close_text(k_sent_end);
   }
-  count_lines(run, 1);
-}
-
-void record_pending(run_state& run) {
-  qif_record& record = run.record;
-  run_totals& totals = run.totals;
-  ++totals.pending_count;
-  ++totals.month_count;
-  // As for a transmitted payment, the amount already holds the parse of the
-  // amount text.
-  track_extremes(totals, record.amount);
-  totals.pending_total += record.amount;
-  totals.month_total += record.amount;
-  add_payee(run, record.payee.view(), record.payee_hash, record.amount);
-  report_pages& pages = run.pages;
-  if (char* to = pages.reserve(k_detail_room)) {
+  if (flags & k_pending) {
     to = put_detail_start(to, record, record.amount_text.view());
-    pages.commit(put_text(to, "<Not Transmitted>"));
+    to = put_text(to, "<Not Transmitted>");
+    close_text(k_pending_line);
   }
-  count_lines(run, 1);
-}
-
-void record_stopped(run_state& run) {
-  const qif_record& record = run.record;
-  ++run.totals.stopped_count;
-  report_pages& pages = run.pages;
-  if (char* to = pages.reserve(k_detail_room)) {
+  if (flags & k_stopped) {
     to = put_detail_start(to, record, "0.00");
     to = put_text(to, record.stop_note.view());
     *to++ = ' ';
-    pages.commit(put_text(to, "<No Date>"));
-  }
-  count_lines(run, 1);
-  if (char* to = pages.reserve(k_detail_room)) {
+    to = put_text(to, "<No Date>");
+    close_text(k_stop_line);
     to = put_line_feed(to);
     to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-    pages.commit(put_text(
-        to, holds_mark(record.address.view(), "*****") ? k_not_found : record.address.view()));
+    to = put_text(to,
+                  holds_mark(record.address.view(), "*****") ? k_not_found : record.address.view());
+    close_text(k_stop_data);
   }
-  count_lines(run, 1);
+  return to;
+}
+
+// Appends a detail text to the report, reserving as much room as any
+// detail line may take, so that the report is written out at the same
+// points whatever the line.
+void write_detail_text(report_pages& pages, std::string_view text) {
+  if (char* to = pages.reserve(k_detail_room)) {
+    pages.commit(put_text(to, text));
+  }
+}
+
+void count_payment(run_totals& totals, const entry_payment& payment) {
+  ++totals.month_count;
+  track_extremes(totals, payment.amount);
+  totals.month_total += payment.amount;
+}
+
+void count_lead_time(run_totals& totals, std::int16_t lead_time) {
+  ++totals.lead_count;
+  if (lead_time > totals.lead_max) {
+    totals.lead_max = lead_time;
+  }
+  if (lead_time < totals.lead_min) {
+    totals.lead_min = lead_time;
+  }
+  totals.lead_sum += lead_time;
+}
+
+void close_month_if_changed(run_state& run, std::string_view date) {
+  run_totals& totals = run.totals;
+  if (totals.records_scanned == 1) {
+    run.previous_date.assign(date);
+  }
+  // month_changed, with the short cut for the common date texts. The label
+  // is wanted only by the subtotal line; the last month's is made again by
+  // finish_totals.
+  if (packed_month_key(date) != packed_month_key(run.previous_date.view())) {
+    // Room beyond the longest key, so that copying a key may move whole words.
+    char previous_key[8];
+    std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
+    totals.month_label.assign({previous_key, previous_size});
+    print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
+    totals.month_total = 0.0f;
+    totals.month_count = 0;
+  }
+  run.previous_date.assign(date);
 }
 
 }  // namespace
+
+char* describe_record(const qif_record& record, std::uint32_t lines, std::uint32_t chars,
+                      char* to) {
+  char* start = to;
+  entry_head head{};
+  head.lines = lines;
+  head.chars = chars;
+  std::string_view check_number = record.check_number.view();
+  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
+    head.flags |= k_sent;
+    if (looks_like_xmit_data(record.address.view())) {
+      head.flags |= k_has_xmit;
+    }
+  }
+  if (holds_mark(check_number, ">>>>>")) {
+    head.flags |= k_pending;
+  }
+  if (holds_mark(record.memo.view(), "(Confirm:")) {
+    head.flags |= k_stopped;
+  }
+  std::string_view date = record.date.view();
+  head.date_size = static_cast<std::uint8_t>(date.size());
+  std::memcpy(head.date, date.data(), date.size());
+  to += k_head_room;
+  std::int16_t lead_time = 0;
+  if (head.flags & (k_sent | k_pending)) {
+    entry_payment payment{};
+    std::string_view payee = record.payee.view();
+    payment.payee_hash =
+        record.payee_hash != 0 ? record.payee_hash : payee_ledger::hash_name(payee);
+    payment.amount = record.amount;
+    if (head.flags & k_has_xmit) {
+      lead_time = lead_time_of(record);
+    }
+    payment.lead_time = lead_time;
+    payment.payee_size = static_cast<std::uint8_t>(payee.size());
+    std::memcpy(payment.payee, payee.data(), payee.size());
+    std::memcpy(to, &payment, sizeof payment);
+    to += k_payment_room;
+  }
+  if (head.flags & (k_sent | k_pending | k_stopped)) {
+    entry_texts sizes;
+    char* texts = to + k_texts_room;
+    to = describe_texts(record, head.flags, lead_time, sizes, texts);
+    std::memcpy(texts - k_texts_room, &sizes, sizeof sizes);
+  }
+  std::size_t size = aligned(static_cast<std::size_t>(to - start));
+  head.size = static_cast<std::uint16_t>(size);
+  std::memcpy(start, &head, sizeof head);
+  return start + size;
+}
+
+record_extent entry_extent(const char* entry) {
+  entry_head head;
+  std::memcpy(&head, entry, sizeof head);
+  return {head.lines, head.chars};
+}
+
+std::uint64_t entry_payee_hash(const char* entry) {
+  entry_head head;
+  std::memcpy(&head, entry, sizeof head);
+  if (!(head.flags & (k_sent | k_pending))) {
+    return 0;
+  }
+  entry_payment payment;
+  std::memcpy(&payment, entry + k_head_room, sizeof payment);
+  return payment.payee_hash;
+}
+
+const char* apply_record(run_state& run, const char* entry) {
+  entry_head head;
+  std::memcpy(&head, entry, sizeof head);
+  run_totals& totals = run.totals;
+  ++totals.records_scanned;
+  close_month_if_changed(run, {head.date, head.date_size});
+  if (totals.records_scanned % k_progress_every == 0) {
+    show_progress(run);
+  }
+  if (!(head.flags & (k_sent | k_pending | k_stopped))) {
+    return entry + head.size;
+  }
+  const char* at = entry + k_head_room;
+  entry_payment payment{};
+  if (head.flags & (k_sent | k_pending)) {
+    std::memcpy(&payment, at, sizeof payment);
+    at += k_payment_room;
+  }
+  entry_texts sizes;
+  std::memcpy(&sizes, at, sizeof sizes);
+  const char* text = at + k_texts_room;
+  auto next_text = [&text, &sizes](entry_text which) {
+    std::string_view piece{text, sizes.sizes[which]};
+    text += piece.size();
+    return piece;
+  };
+  std::string_view payee{payment.payee, payment.payee_size};
+  report_pages& pages = run.pages;
+  if (head.flags & k_sent) {
+    ++totals.sent_count;
+    totals.sent_total += payment.amount;
+    count_payment(totals, payment);
+    if (head.flags & k_has_xmit) {
+      count_lead_time(totals, payment.lead_time);
+    }
+    // The line is written in two parts around add_payee, whose failure stops
+    // the run with the first part already in the report.
+    write_detail_text(pages, next_text(k_sent_start));
+    add_payee(run, payee, payment.payee_hash, payment.amount);
+    write_detail_text(pages, next_text(k_sent_end));
+    count_lines(run, 1);
+  }
+  if (head.flags & k_pending) {
+    ++totals.pending_count;
+    totals.pending_total += payment.amount;
+    count_payment(totals, payment);
+    add_payee(run, payee, payment.payee_hash, payment.amount);
+    write_detail_text(pages, next_text(k_pending_line));
+    count_lines(run, 1);
+  }
+  if (head.flags & k_stopped) {
+    ++totals.stopped_count;
+    write_detail_text(pages, next_text(k_stop_line));
+    count_lines(run, 1);
+    write_detail_text(pages, next_text(k_stop_data));
+    count_lines(run, 1);
+  }
+  return entry + head.size;
+}
 
 bool looks_like_xmit_data(std::string_view text) {
   if (text.size() < 20) {
@@ -196,40 +380,10 @@ void qif_record::reset() {
 }
 
 void end_of_record(run_state& run) {
-  run_totals& totals = run.totals;
-  qif_record& record = run.record;
-  ++totals.records_scanned;
-  if (totals.records_scanned == 1) {
-    run.previous_date.assign(record.date.view());
-  }
-  // month_changed, with the short cut for the common date texts. The label
-  // is wanted only by the subtotal line; the last month's is made again by
-  // finish_totals.
-  if (packed_month_key(record.date.view()) != packed_month_key(run.previous_date.view())) {
-    // Room beyond the longest key, so that copying a key may move whole words.
-    char previous_key[8];
-    std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
-    totals.month_label.assign({previous_key, previous_size});
-    print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
-    totals.month_total = 0.0f;
-    totals.month_count = 0;
-  }
-  run.previous_date.assign(record.date.view());
-  if (totals.records_scanned % k_progress_every == 0) {
-    show_progress(run);
-  }
-  std::string_view check_number = record.check_number.view();
-  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
-    record_transmitted(run);
-  }
-  if (holds_mark(check_number, ">>>>>")) {
-    record_pending(run);
-  }
-  if (holds_mark(record.memo.view(), "(Confirm:")) {
-    record_stopped(run);
-  }
-  record.reset();
-  run.has_xmit_data = false;
+  alignas(8) char entry[k_max_record_entry];
+  describe_record(run.record, 0, 0, entry);
+  apply_record(run, entry);
+  run.record.reset();
 }
 
 }  // namespace tolb
