@@ -22,7 +22,6 @@ fixed_text<5> month_key(std::string_view text);
 
 // Writes the month key of `previous` into `label_out`; true when the keys of
 // the two texts differ.
-bool month_changed(std::string_view current, std::string_view previous,
-                   fixed_text<15>& label_out);
+bool month_changed(std::string_view current, std::string_view previous, fixed_text<15>& label_out);
 
 }  // namespace tolb

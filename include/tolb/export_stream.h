@@ -16,10 +16,41 @@ namespace tolb {
 
 enum class piece_status { piece, end, read_error };
 
+struct export_region;
+
+// A block of the export read ahead of the stream: its bytes, followed by at
+// least 16 NUL bytes, and a region of whole records in it that was taken
+// apart already (see export_region.h), or none.
+struct export_block {
+  char* data = nullptr;
+  std::size_t size = 0;  // 0 at the end of the file or after a failed read
+  bool failed = false;   // the read failed
+  const export_region* region = nullptr;
+};
+
+// Where the stream takes its blocks from once the scan has begun, instead of
+// reading them itself: the same bytes, read in the same blocks.
+class block_source {
+ public:
+  virtual ~block_source() = default;
+  // The block after the one handed out last, which is given back by this
+  // call; waits until it is ready.
+  virtual export_block next_block() = 0;
+};
+
 class export_stream {
  public:
   // The longest piece: a read of 98 characters including the terminator.
   static constexpr std::size_t max_piece = 97;
+  // Large enough that the system calls are few (ten thousand for 650 MB),
+  // small enough that the block, copied in by the system, stays in the
+  // processor's second-level cache beside the report text written meanwhile
+  // while its lines are taken apart: 64 KiB measured about 5 per cent faster
+  // than 256 KiB. The memory stays the same whatever the size of the export.
+  static constexpr std::size_t block_size = 64 * 1024;
+  // Behind every block: a NUL that stops the search for a line's end, then
+  // room for the word-sized reads that search makes.
+  static constexpr std::size_t block_tail = 16;
 
   explicit export_stream(input_file& file);
   export_stream(const export_stream&) = delete;
@@ -33,19 +64,38 @@ class export_stream {
   // Goes to a byte offset; false when the file cannot be repositioned.
   bool seek(std::uint64_t offset);
 
- private:
+  // Takes further blocks from `source` instead of reading them.
+  void attach(block_source& source) { m_source = &source; }
+  // Lets go of the source, whose blocks must not be used any more: the
+  // stream then stands at its end.
+  void detach();
+  // True once the end of the data or a failed read was met.
+  bool finished() const { return m_at_end || m_failed; }
+  // The region that begins at the next byte, if one does.
+  const export_region* region_at_hand() const {
+    return m_next == m_region_start ? m_region : nullptr;
+  }
+  // Goes past the region at hand, whose records the caller has dealt with.
+  void skip_region();
+
   // Every byte that the stream treats specially (line feed, carriage return,
   // Ctrl-Z, NUL) is below 0x20, so the search for a line's end stops at the
   // first such byte and the rest of the line needs no second look. The
   // position of the first byte below 0x20, or max_piece or more when none
   // comes within a piece's length.
   static std::size_t first_control_byte(const char* text);
+
+ private:
   // The exact byte-by-byte reading, for everything the fast path declines.
   piece_status next_piece_slowly(std::string_view& text);
   bool fill();
 
   input_file& m_file;
-  std::unique_ptr<char[]> m_block;   // the block, then a NUL and a word of NULs
+  block_source* m_source = nullptr;
+  std::unique_ptr<char[]> m_own_block;  // the block read by the stream itself
+  char* m_block = nullptr;              // the block, then a NUL and a word of NULs
+  const export_region* m_region = nullptr;
+  std::size_t m_region_start = static_cast<std::size_t>(-1);
   std::size_t m_block_size = 0;      // valid bytes in m_block
   std::size_t m_next = 0;            // next byte to look at in m_block
   std::uint64_t m_block_offset = 0;  // file offset of m_block[0]
@@ -78,7 +128,7 @@ inline std::size_t export_stream::first_control_byte(const char* text) {
 inline piece_status export_stream::next_piece(std::string_view& text) {
   // The block always ends with a NUL, so the search below stops inside it;
   // a line that reaches the end of the block goes the slow way.
-  char* start = m_block.get() + m_next;
+  char* start = m_block + m_next;
   std::size_t length = first_control_byte(start);
   if (length < max_piece) {
     if (start[length] == '\n') {

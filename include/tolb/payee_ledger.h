@@ -44,7 +44,23 @@ class payee_ledger {
   // nothing changes.
   void prefetch(std::uint64_t hash) const {
 #if defined(__GNUC__)
-    __builtin_prefetch(&m_slots[hash & m_slot_mask]);
+    if (m_slots) {
+      __builtin_prefetch(&m_slots[hash & m_slot_mask]);
+    }
+#else
+    static_cast<void>(hash);
+#endif
+  }
+  // Asks for the node that a search for `hash` most likely ends at, once
+  // its slot has come in (see prefetch). Only a hint: nothing changes.
+  void prefetch_node(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    if (m_slots) {
+      const index_slot& slot = m_slots[hash & m_slot_mask];
+      if (slot.hash == hash && slot.node != nullptr) {
+        __builtin_prefetch(slot.node);
+      }
+    }
 #else
     static_cast<void>(hash);
 #endif

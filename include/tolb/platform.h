@@ -133,6 +133,12 @@ struct platform {
   clock_port& clock;
   file_port& files;
   memory_port& memory;
+  // Threads that may take the export apart ahead of the run, besides the
+  // one that reads it; 0: the run reads and takes it apart alone.
+  unsigned scan_workers = 0;
+  // Run first by every such thread (and the reader), e.g. to keep the
+  // run's signals away from it; may be null.
+  void (*on_worker_start)() = nullptr;
 };
 
 }  // namespace tolb

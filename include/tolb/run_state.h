@@ -99,8 +99,10 @@ struct run_state {
   bool first_date_taken = false;
   fixed_text<15> today_text;
 
-  // The date of the record before, for the month change.
+  // The date of the record before, for the month change, and its
+  // packed_month_key.
   fixed_text<15> previous_date;
+  std::uint64_t previous_month_key = 0;
 
   payee_ledger ledger;
 

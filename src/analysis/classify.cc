@@ -12,8 +12,6 @@
 namespace tolb {
 namespace {
 
-constexpr std::int64_t k_progress_every = 50;
-
 // The case-sensitive search for a mark anywhere in a field. Fields are short
 // and most searches fail at the first byte, so a plain loop beats a call of
 // the library's search for every record.
@@ -78,11 +76,23 @@ enum entry_text : std::size_t {
   k_entry_texts,
 };
 
+// Every entry begins with its size in bytes, a multiple of 8, whose lowest
+// bit tells a run of plain records from a single record.
+constexpr std::uint32_t k_plain_run_bit = 1;
+
 struct entry_head {
+  std::uint32_t size_and_kind;
   std::uint32_t lines;
   std::uint32_t chars;
-  std::uint16_t size;  // of the whole entry
   std::uint8_t flags;
+  std::uint8_t date_size;
+  char date[14];
+};
+
+struct plain_run_head {
+  std::uint32_t size_and_kind;
+  std::uint32_t count;
+  std::uint64_t month_key;
   std::uint8_t date_size;
   char date[14];
 };
@@ -105,6 +115,14 @@ constexpr std::size_t aligned(std::size_t size) {
   return (size + 7) & ~std::size_t{7};
 }
 constexpr std::size_t k_head_room = aligned(sizeof(entry_head));
+constexpr std::size_t k_plain_run_room = aligned(sizeof(plain_run_head));
+static_assert(k_plain_run_room + sizeof(record_extent) <= k_max_record_entry);
+
+std::uint32_t entry_size(const char* entry) {
+  std::uint32_t size_and_kind;
+  std::memcpy(&size_and_kind, entry, sizeof size_and_kind);
+  return size_and_kind & ~k_plain_run_bit;
+}
 constexpr std::size_t k_payment_room = aligned(sizeof(entry_payment));
 constexpr std::size_t k_texts_room = sizeof(entry_texts);
 static_assert(k_head_room + k_payment_room + k_texts_room + k_entry_texts * k_detail_room <=
@@ -166,9 +184,16 @@ char* describe_texts(const qif_record& record, std::uint8_t flags, std::int16_t 
 // Appends a detail text to the report, reserving as much room as any
 // detail line may take, so that the report is written out at the same
 // points whatever the line.
+// The text is copied sixteen bytes at a time, the last step reaching past
+// its end: the room reserved is larger than any detail text, and an entry is
+// followed by at least k_max_record_entry readable bytes (the entry room of
+// a block, or the buffer of end_of_record), so every byte read exists.
 void write_detail_text(report_pages& pages, std::string_view text) {
   if (char* to = pages.reserve(k_detail_room)) {
-    pages.commit(put_text(to, text));
+    for (std::size_t i = 0; i < text.size(); i += 16) {
+      std::memcpy(to + i, text.data() + i, 16);
+    }
+    pages.commit(to + text.size());
   }
 }
 
@@ -191,13 +216,15 @@ void count_lead_time(run_totals& totals, std::int16_t lead_time) {
 
 void close_month_if_changed(run_state& run, std::string_view date) {
   run_totals& totals = run.totals;
+  // month_changed, with the short cut for the common date texts; the key of
+  // the record before is kept beside its date. The label is wanted only by
+  // the subtotal line; the last month's is made again by finish_totals.
+  std::uint64_t month_key = packed_month_key(date);
   if (totals.records_scanned == 1) {
     run.previous_date.assign(date);
+    run.previous_month_key = month_key;
   }
-  // month_changed, with the short cut for the common date texts. The label
-  // is wanted only by the subtotal line; the last month's is made again by
-  // finish_totals.
-  if (packed_month_key(date) != packed_month_key(run.previous_date.view())) {
+  if (month_key != run.previous_month_key) {
     // Room beyond the longest key, so that copying a key may move whole words.
     char previous_key[8];
     std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
@@ -207,6 +234,7 @@ void close_month_if_changed(run_state& run, std::string_view date) {
     totals.month_count = 0;
   }
   run.previous_date.assign(date);
+  run.previous_month_key = month_key;
 }
 
 }  // namespace
@@ -217,18 +245,9 @@ char* describe_record(const qif_record& record, std::uint32_t lines, std::uint32
   entry_head head{};
   head.lines = lines;
   head.chars = chars;
-  std::string_view check_number = record.check_number.view();
-  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
-    head.flags |= k_sent;
-    if (looks_like_xmit_data(record.address.view())) {
-      head.flags |= k_has_xmit;
-    }
-  }
-  if (holds_mark(check_number, ">>>>>")) {
-    head.flags |= k_pending;
-  }
-  if (holds_mark(record.memo.view(), "(Confirm:")) {
-    head.flags |= k_stopped;
+  head.flags = record_classes(record);
+  if ((head.flags & k_sent) && looks_like_xmit_data(record.address.view())) {
+    head.flags |= k_has_xmit;
   }
   std::string_view date = record.date.view();
   head.date_size = static_cast<std::uint8_t>(date.size());
@@ -257,9 +276,91 @@ char* describe_record(const qif_record& record, std::uint32_t lines, std::uint32
     std::memcpy(texts - k_texts_room, &sizes, sizeof sizes);
   }
   std::size_t size = aligned(static_cast<std::size_t>(to - start));
-  head.size = static_cast<std::uint16_t>(size);
+  head.size_and_kind = static_cast<std::uint32_t>(size);
   std::memcpy(start, &head, sizeof head);
   return start + size;
+}
+
+std::uint8_t record_classes(const qif_record& record) {
+  std::uint8_t classes = 0;
+  std::string_view check_number = record.check_number.view();
+  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
+    classes |= k_sent;
+  }
+  if (holds_mark(check_number, ">>>>>")) {
+    classes |= k_pending;
+  }
+  if (holds_mark(record.memo.view(), "(Confirm:")) {
+    classes |= k_stopped;
+  }
+  return classes;
+}
+
+char* plain_run_writer::begin(char* to, std::uint64_t month_key) {
+  m_start = to;
+  m_count = 0;
+  m_month_key = month_key;
+  m_sums = {};
+  return to + k_plain_run_room;
+}
+
+char* plain_run_writer::add(char* to, const qif_record& record, std::uint32_t lines,
+                            std::uint32_t chars) {
+  m_sums.lines += lines;
+  m_sums.chars += chars;
+  std::memcpy(to, &m_sums, sizeof m_sums);
+  m_date.assign(record.date.view());
+  ++m_count;
+  return to + sizeof m_sums;
+}
+
+char* plain_run_writer::close(char* to) {
+  if (m_start == nullptr) {
+    return to;
+  }
+  plain_run_head head{};
+  std::size_t size = aligned(static_cast<std::size_t>(to - m_start));
+  head.size_and_kind = static_cast<std::uint32_t>(size) | k_plain_run_bit;
+  head.count = m_count;
+  head.month_key = m_month_key;
+  head.date_size = static_cast<std::uint8_t>(m_date.size());
+  std::memcpy(head.date, m_date.c_str(), m_date.size());
+  std::memcpy(m_start, &head, sizeof head);
+  char* end = m_start + size;
+  m_start = nullptr;
+  return end;
+}
+
+bool is_plain_run(const char* entry) {
+  std::uint32_t size_and_kind;
+  std::memcpy(&size_and_kind, entry, sizeof size_and_kind);
+  return (size_and_kind & k_plain_run_bit) != 0;
+}
+
+plain_run read_plain_run(const char* entry) {
+  plain_run_head head;
+  std::memcpy(&head, entry, sizeof head);
+  plain_run run;
+  run.count = head.count;
+  std::memcpy(run.date, head.date, sizeof head.date);
+  run.date_size = head.date_size;
+  run.sums = entry + k_plain_run_room;
+  return run;
+}
+
+record_extent plain_run_through(const plain_run& run, std::uint32_t i) {
+  record_extent sums;
+  std::memcpy(&sums, run.sums + i * sizeof sums, sizeof sums);
+  return sums;
+}
+
+void apply_plain_record(run_state& run, std::string_view date) {
+  run_totals& totals = run.totals;
+  ++totals.records_scanned;
+  close_month_if_changed(run, date);
+  if (totals.records_scanned % k_progress_every == 0) {
+    show_progress(run);
+  }
 }
 
 record_extent entry_extent(const char* entry) {
@@ -268,7 +369,14 @@ record_extent entry_extent(const char* entry) {
   return {head.lines, head.chars};
 }
 
+const char* next_entry(const char* entry) {
+  return entry + entry_size(entry);
+}
+
 std::uint64_t entry_payee_hash(const char* entry) {
+  if (is_plain_run(entry)) {
+    return 0;
+  }
   entry_head head;
   std::memcpy(&head, entry, sizeof head);
   if (!(head.flags & (k_sent | k_pending))) {
@@ -289,7 +397,7 @@ const char* apply_record(run_state& run, const char* entry) {
     show_progress(run);
   }
   if (!(head.flags & (k_sent | k_pending | k_stopped))) {
-    return entry + head.size;
+    return entry + head.size_and_kind;
   }
   const char* at = entry + k_head_room;
   entry_payment payment{};
@@ -336,7 +444,7 @@ const char* apply_record(run_state& run, const char* entry) {
     write_detail_text(pages, next_text(k_stop_data));
     count_lines(run, 1);
   }
-  return entry + head.size;
+  return entry + head.size_and_kind;
 }
 
 bool looks_like_xmit_data(std::string_view text) {
@@ -380,7 +488,9 @@ void qif_record::reset() {
 }
 
 void end_of_record(run_state& run) {
-  alignas(8) char entry[k_max_record_entry];
+  // Room for the longest entry and the words behind it that the copy of its
+  // last text may read.
+  alignas(8) char entry[k_max_record_entry + 16];
   describe_record(run.record, 0, 0, entry);
   apply_record(run, entry);
   run.record.reset();

@@ -6,7 +6,9 @@
 namespace tolb {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Character n (counted from 1) of the text, if it has one.
 std::optional<char> char_at(std::string_view text, std::size_t n) {
@@ -70,7 +72,9 @@ date_reading read_date(std::string_view text) {
   return reading;
 }
 
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_c_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // A two-character field read as a decimal integer: leading white space, one
 // sign, then digits; no digit gives 0.
@@ -160,8 +164,7 @@ fixed_text<5> month_key(std::string_view text) {
   return fixed_text<5>({key, size});
 }
 
-bool month_changed(std::string_view current, std::string_view previous,
-                   fixed_text<15>& label_out) {
+bool month_changed(std::string_view current, std::string_view previous, fixed_text<15>& label_out) {
   fixed_text<5> current_key = month_key(current);
   fixed_text<5> previous_key = month_key(previous);
   label_out.assign(previous_key.view());

@@ -9,6 +9,39 @@ namespace {
 // Nodes come in chunks, so a million payees cost a few thousand allocations.
 constexpr std::size_t k_chunk_nodes = 1024;
 constexpr std::size_t k_first_slots = 1024;
+
+// Equality of two names of the same length. Names are short (a payee line
+// keeps at most 25 characters), so two loads from each end, overlapping in
+// the middle, cover them; the library's compare costs more than that in
+// its call alone, and every payment compares one.
+bool same_name(const char* a, const char* b, std::size_t n) {
+  auto same = [a, b](std::size_t at, auto word) {
+    std::memcpy(&word, a + at, sizeof word);
+    auto other = word;
+    std::memcpy(&other, b + at, sizeof other);
+    return word == other;
+  };
+  if (n >= 16) {
+    if (n > 32) {
+      return std::memcmp(a, b, n) == 0;
+    }
+    return same(0, std::uint64_t{}) && same(8, std::uint64_t{}) && same(n - 16, std::uint64_t{}) &&
+           same(n - 8, std::uint64_t{});
+  }
+  if (n >= 8) {
+    return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  }
+  if (n >= 4) {
+    return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t payee_ledger::hash_name(std::string_view name) {
@@ -46,8 +79,7 @@ payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const 
     }
     if (slot.hash == hash) {
       payee_node* node = slot.node;
-      if (node->name_size == name.size() &&
-          std::memcmp(node->name, name.data(), name.size()) == 0) {
+      if (node->name_size == name.size() && same_name(node->name, name.data(), name.size())) {
         return node;
       }
     }

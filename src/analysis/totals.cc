@@ -27,7 +27,8 @@ void form_summary_figures(run_totals& totals) {
     totals.lead_average = totals.lead_sum / totals.lead_count;
   }
   if (totals.elec_count > 0) {
-    totals.elec_average = extended_quotient(totals.elec_total, static_cast<long double>(totals.elec_count));
+    totals.elec_average =
+        extended_quotient(totals.elec_total, static_cast<long double>(totals.elec_count));
   }
 }
 
@@ -36,8 +37,8 @@ long double dollar_share(const run_totals& totals) {
   if (totals.debit_total == 0.0f) {
     return 0.0L;
   }
-  return static_cast<long double>(totals.elec_total) / static_cast<long double>(totals.debit_total) *
-         static_cast<long double>(k_percent);
+  return static_cast<long double>(totals.elec_total) /
+         static_cast<long double>(totals.debit_total) * static_cast<long double>(k_percent);
 }
 
 void print_stopped_block(run_state& run) {
@@ -95,8 +96,9 @@ void print_usage_notes(run_state& run) {
   count_lines(run, 1);
   pages.print("\n%s%8.2f", "Average  E-PMT  : $", static_cast<double>(totals.elec_average));
   count_lines(run, 1);
-  pages.print("\n%s%8.2f\t\t%s%8.2f", "Smallest E-PMT  : $", static_cast<double>(totals.elec_smallest),
-              "Largest E-PMT : $", static_cast<double>(totals.elec_largest));
+  pages.print("\n%s%8.2f\t\t%s%8.2f", "Smallest E-PMT  : $",
+              static_cast<double>(totals.elec_smallest), "Largest E-PMT : $",
+              static_cast<double>(totals.elec_largest));
   count_lines(run, 1);
   pages.print("\n\n%s%3" PRId64 "%s", "Average Xmit-To-Payment Lead-Time : ", totals.lead_average,
               " days");

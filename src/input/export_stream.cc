@@ -3,28 +3,58 @@
 
 #include <algorithm>
 
+#include "tolb/export_region.h"
+
 namespace tolb {
 namespace {
-// Large enough that the system calls are few (ten thousand for 650 MB),
-// small enough that the block, copied in by the system, stays in the
-// processor's second-level cache beside the report text written meanwhile
-// while its lines are taken apart: 64 KiB measured about 5 per cent faster
-// than 256 KiB. The memory stays the same whatever the size of the export.
-constexpr std::size_t k_block_size = 64 * 1024;
-// Behind the block: a NUL that stops the search for a line's end, then room
-// for the word-sized reads that search makes.
-constexpr std::size_t k_block_tail = 16;
+constexpr std::size_t k_block_size = export_stream::block_size;
+constexpr std::size_t k_block_tail = export_stream::block_tail;
 constexpr char k_ctrl_z = 0x1a;
 }  // namespace
 
 export_stream::export_stream(input_file& file)
-    : m_file(file), m_block(new char[k_block_size + k_block_tail]()) {}
+    : m_file(file), m_own_block(new char[k_block_size + k_block_tail]()) {
+  m_block = m_own_block.get();
+}
+
+void export_stream::detach() {
+  m_source = nullptr;
+  m_block = m_own_block.get();
+  m_block_offset += m_block_size;
+  m_block_size = 0;
+  m_next = 0;
+  m_region = nullptr;
+  m_region_start = static_cast<std::size_t>(-1);
+  m_at_end = true;
+  std::memset(m_block, 0, k_block_tail);
+}
+
+void export_stream::skip_region() {
+  m_next = m_region->end;
+  m_region = nullptr;
+  m_region_start = static_cast<std::size_t>(-1);
+}
 
 bool export_stream::fill() {
   m_block_offset += m_block_size;
   m_block_size = 0;
   m_next = 0;
-  std::ptrdiff_t got = m_file.read(m_block.get(), k_block_size);
+  m_region = nullptr;
+  m_region_start = static_cast<std::size_t>(-1);
+  if (m_source) {
+    export_block block = m_source->next_block();
+    m_block = block.data;
+    m_block_size = block.size;
+    if (block.region) {
+      m_region = block.region;
+      m_region_start = block.region->start;
+    }
+    m_failed = block.failed;
+    m_at_end = block.size == 0 && !block.failed;
+    return block.size > 0;
+  }
+  m_block = m_own_block.get();
+  std::ptrdiff_t got = m_file.read(m_block, k_block_size);
   bool filled = false;
   if (got < 0) {
     m_failed = true;
@@ -34,7 +64,7 @@ bool export_stream::fill() {
     m_block_size = static_cast<std::size_t>(got);
     filled = true;
   }
-  std::memset(m_block.get() + m_block_size, 0, k_block_tail);
+  std::memset(m_block + m_block_size, 0, k_block_tail);
   return filled;
 }
 
@@ -47,7 +77,10 @@ bool export_stream::seek(std::uint64_t offset) {
   m_next = 0;
   m_at_end = false;
   m_failed = false;
-  std::memset(m_block.get(), 0, k_block_tail);
+  m_block = m_own_block.get();
+  m_region = nullptr;
+  m_region_start = static_cast<std::size_t>(-1);
+  std::memset(m_block, 0, k_block_tail);
   return true;
 }
 
@@ -58,7 +91,7 @@ piece_status export_stream::next_piece_slowly(std::string_view& text) {
     if (m_next == m_block_size && !fill()) {
       break;
     }
-    const char* start = m_block.get() + m_next;
+    const char* start = m_block + m_next;
     std::size_t room = m_block_size - m_next;
     while (room > 0 && length < max_piece) {
       char c = *start++;
@@ -76,12 +109,12 @@ piece_status export_stream::next_piece_slowly(std::string_view& text) {
       }
       m_line[length++] = c;
       if (c == '\n') {
-        m_next = static_cast<std::size_t>(start - m_block.get());
+        m_next = static_cast<std::size_t>(start - m_block);
         text = {m_line, std::min(length, text_end)};
         return piece_status::piece;
       }
     }
-    m_next = static_cast<std::size_t>(start - m_block.get());
+    m_next = static_cast<std::size_t>(start - m_block);
     if (length == max_piece) {
       break;
     }

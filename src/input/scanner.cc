@@ -1,137 +1,59 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
 
+#include "record_lines.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
+#include "tolb/export_region.h"
 #include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
+#include "tolb/read_ahead.h"
+#include "tolb/record_entry.h"
 #include "tolb/run.h"
 
 namespace tolb {
 namespace {
 
 constexpr int k_escape = 27;
-constexpr std::string_view k_stop_mark = "(Confirm:";
-// The memo text shown for a stopped payment begins here.
-constexpr std::size_t k_stop_note_start = 17;
-// A payee line is cut so that at most 25 characters are kept.
-constexpr std::ptrdiff_t k_payee_line_end = 26;
 
-// The field text of a line: from `start` up to, not including, its last
-// character (normally the line feed).
-std::string_view field_text(std::string_view line, std::size_t start) {
-  std::size_t end = line.empty() ? 0 : line.size() - 1;
-  if (start >= end) {
-    return {};
-  }
-  return line.substr(start, end - start);
-}
+// The run's own side of the line actions: the dates and amounts go straight
+// into the run, and a finished record into end_of_record.
+struct run_sink {
+  run_state& run;
 
-bool holds_at(std::string_view line, std::size_t position, char c) {
-  return position < line.size() && line[position] == c;
-}
-
-void take_date(run_state& run, std::string_view line) {
-  // All three hold 14 characters, so each takes the same text straight from
-  // the line rather than reading back the copy just made.
-  std::string_view date = field_text(line, 1);
-  run.record.date.assign(date);
-  if (!run.first_date_taken) {
-    run.first_date.assign(date);
-    run.first_date_taken = true;
+  void date_line(std::string_view date) {
+    if (!run.first_date_taken) {
+      run.first_date.assign(date);
+      run.first_date_taken = true;
+    }
+    run.last_date.assign(date);
   }
-  run.last_date.assign(date);
-}
-
-void take_amount(run_state& run, std::string_view line) {
-  qif_record& record = run.record;
-  bool debit = holds_at(line, 1, '-');
-  record.amount_text.assign(field_text(line, debit ? 2 : 1));
-  strip_commas(record.amount_text);
-  if (std::optional<float> value = parse_amount(record.amount_text.view())) {
-    record.amount = *value;
+  void amount_line(bool debit, float amount) {
+    run_totals& totals = run.totals;
+    if (debit) {
+      ++totals.debit_count;
+      totals.debit_total += amount;
+    } else {
+      ++totals.credit_count;
+      totals.credit_total += amount;
+    }
   }
-  run_totals& totals = run.totals;
-  if (debit) {
-    ++totals.debit_count;
-    totals.debit_total += record.amount;
-  } else {
-    ++totals.credit_count;
-    totals.credit_total += record.amount;
-    record.amount = 0.0f;
-    record.amount_text.assign(k_empty_mark);
+  void payee_line(qif_record& record) {
+    // With many payees the index is far larger than the cache: the name is
+    // hashed now and its slot asked for, so that it has come in from memory
+    // by the end of the record. A small index stays in cache, and most payee
+    // lines are no payment, so then the hash waits for the ledger.
+    if (run.ledger.index_is_large()) {
+      record.payee_hash = payee_ledger::hash_name(record.payee.view());
+      run.ledger.prefetch(record.payee_hash);
+    }
   }
-}
-
-void take_payee(run_state& run, std::string_view line) {
-  if (line.size() > static_cast<std::size_t>(k_payee_line_end) + 1) {
-    line = line.substr(0, k_payee_line_end + 1);
-  }
-  qif_record& record = run.record;
-  record.payee.assign(field_text(line, 1));
-  // With many payees the index is far larger than the cache: the name is
-  // hashed now and its slot asked for, so that it has come in from memory
-  // by the end of the record. A small index stays in cache, and most payee
-  // lines are no payment, so then the hash waits for the ledger.
-  record.payee_hash = 0;
-  if (run.ledger.index_is_large()) {
-    record.payee_hash = payee_ledger::hash_name(record.payee.view());
-    run.ledger.prefetch(record.payee_hash);
-  }
-}
-
-void take_address(run_state& run, std::string_view line) {
-  qif_record& record = run.record;
-  ++record.address_lines;
-  // line_end greater than 2: the field holds at least two characters.
-  if (line.size() > 3 && record.address_lines == 1) {
-    record.address.assign(field_text(line, 1));
-  }
-}
-
-void take_memo(run_state& run, std::string_view line) {
-  if (line.find(k_stop_mark) == line.npos) {
-    return;
-  }
-  run.record.memo.assign(line);
-  run.record.stop_note.assign(field_text(line, k_stop_note_start));
-}
-
-void act_on_line(run_state& run, std::string_view line) {
-  switch (line.empty() ? '\0' : line[0]) {
-    case 'D':
-      take_date(run, line);
-      break;
-    case 'T':
-      take_amount(run, line);
-      break;
-    case 'C':
-      if (holds_at(line, 1, 'X')) {
-        run.record.cleared.assign("X");
-      }
-      break;
-    case 'N':
-      run.record.check_number.assign(field_text(line, 1));
-      break;
-    case 'P':
-      take_payee(run, line);
-      break;
-    case 'A':
-      take_address(run, line);
-      break;
-    case 'M':
-      take_memo(run, line);
-      break;
-    case '^':
-      end_of_record(run);
-      break;
-    default:
-      break;
-  }
-}
+  void record_end() { end_of_record(run); }
+};
 
 void start_scan(run_state& run) {
   run.record = qif_record{};
@@ -162,6 +84,150 @@ void take_key(run_state& run, std::uint32_t& quiet) {
   }
 }
 
+// The key tests of `lines` lines in a row, as take_key makes them line by
+// line.
+void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines) {
+  while (lines > 0) {
+    if (quiet >= lines) {
+      quiet -= lines;
+      return;
+    }
+    lines -= quiet;
+    quiet = 0;
+    take_key(run, quiet);
+    --lines;
+  }
+}
+
+// How far ahead of the record being applied the payee index is asked for,
+// when it has outgrown the cache: far enough for memory to answer first.
+constexpr int k_payee_lookahead = 8;
+
+// The records of a region taken apart ahead, applied as their lines would
+// have been read: the key test of every line, the characters counted before
+// each record ends, then the region's amounts and dates. Those last are
+// wanted only by the summary, which a stop in between never reaches.
+// The entries were written by another processor, whose cache still holds
+// them; every cache line of them is asked for this far ahead of its use, so
+// that the run seldom waits for one.
+constexpr std::size_t k_entry_lookahead = 2048;
+constexpr std::size_t k_cache_line = 64;
+
+class entry_prefetcher {
+ public:
+  entry_prefetcher(const char* entries, const char* end) : m_next(entries), m_end(end) {}
+  void ahead_of(const char* entry) {
+#if defined(__GNUC__)
+    const char* until = std::min(entry + k_entry_lookahead, m_end);
+    for (; m_next < until; m_next += k_cache_line) {
+      __builtin_prefetch(m_next);
+    }
+#else
+    static_cast<void>(entry);
+#endif
+  }
+
+ private:
+  const char* m_next;
+  const char* m_end;
+};
+
+// A run of plain records: the key tests of their lines and their counts in
+// a few steps, yet each progress figure shown after the very record that
+// makes it due, with the characters read up to that record.
+void apply_plain_run(run_state& run, const plain_run& plain, std::uint32_t& quiet) {
+  run_totals& totals = run.totals;
+  record_extent done;
+  auto pass_through = [&](std::uint32_t record) {
+    record_extent through = plain_run_through(plain, record);
+    pass_lines(run, quiet, through.lines - done.lines);
+    totals.chars_read += through.chars - done.chars;
+    done = through;
+  };
+  // Only the first record can change the month: the others share it.
+  pass_through(0);
+  apply_plain_record(run, plain.last_date());
+  std::uint32_t next = 1;
+  while (next < plain.count) {
+    auto before_progress =
+        static_cast<std::uint32_t>(k_progress_every - totals.records_scanned % k_progress_every);
+    std::uint32_t last = std::min(plain.count - 1, next - 1 + before_progress);
+    pass_through(last);
+    totals.records_scanned += last - next + 1;
+    if (totals.records_scanned % k_progress_every == 0) {
+      show_progress(run);
+    }
+    next = last + 1;
+  }
+}
+
+// One entry of a region, of either kind; returns the next.
+const char* apply_entry(run_state& run, const char* entry, std::uint32_t& quiet) {
+  if (is_plain_run(entry)) {
+    apply_plain_run(run, read_plain_run(entry), quiet);
+    return next_entry(entry);
+  }
+  record_extent extent = entry_extent(entry);
+  pass_lines(run, quiet, extent.lines);
+  run.totals.chars_read += extent.chars;
+  return apply_record(run, entry);
+}
+
+// The entries of a region in order, each payee's index slot asked for a few
+// records ahead, and its
+// node once the slot has come in: the index and the nodes are too large to
+// stay in the nearest cache beside the stream of entries and report text.
+void apply_entries(run_state& run, const char* entry, const char* end, std::uint32_t& quiet) {
+  entry_prefetcher prefetcher(entry, end);
+  const char* slot_ahead = entry;
+  const char* node_ahead = entry;
+  for (int i = 0; i < k_payee_lookahead && slot_ahead != end; ++i) {
+    run.ledger.prefetch(entry_payee_hash(slot_ahead));
+    slot_ahead = next_entry(slot_ahead);
+  }
+  for (int i = 0; i < k_payee_lookahead / 2 && node_ahead != end; ++i) {
+    run.ledger.prefetch_node(entry_payee_hash(node_ahead));
+    node_ahead = next_entry(node_ahead);
+  }
+  while (entry != end) {
+    prefetcher.ahead_of(entry);
+    if (slot_ahead != end) {
+      run.ledger.prefetch(entry_payee_hash(slot_ahead));
+      slot_ahead = next_entry(slot_ahead);
+    }
+    if (node_ahead != end) {
+      run.ledger.prefetch_node(entry_payee_hash(node_ahead));
+      node_ahead = next_entry(node_ahead);
+    }
+    entry = apply_entry(run, entry, quiet);
+  }
+}
+
+void apply_region(run_state& run, const export_region& region, std::uint32_t& quiet) {
+  apply_entries(run, region.entries, region.entries_end, quiet);
+  run_sink sink{run};
+  for (std::size_t i = 0; i < region.amount_count; ++i) {
+    sink.amount_line(region.amounts[i].debit != 0, region.amounts[i].amount);
+  }
+  if (region.has_date) {
+    sink.date_line(region.first_date);
+    sink.date_line(region.last_date);
+  }
+}
+
+// Stops the threads reading ahead, whatever way the scan ends, before the
+// stream could use a block of theirs again.
+struct read_ahead_scope {
+  export_stream& reader;
+  std::unique_ptr<block_source> source;
+
+  ~read_ahead_scope() {
+    if (source) {
+      reader.detach();
+    }
+  }
+};
+
 }  // namespace
 
 void show_progress(run_state& run) {
@@ -189,9 +255,22 @@ void show_progress(run_state& run) {
 void scan_export(run_state& run) {
   start_scan(run);
   export_stream& reader = *run.export_reader;
+  read_ahead_scope ahead{reader, nullptr};
+  if (!reader.finished()) {
+    ahead.source =
+        start_read_ahead(*run.export_file, run.sys.scan_workers, run.sys.on_worker_start);
+    if (ahead.source) {
+      reader.attach(*ahead.source);
+    }
+  }
   std::string_view line;
   std::uint32_t quiet_lines = 0;
   for (;;) {
+    if (const export_region* region = reader.region_at_hand()) {
+      apply_region(run, *region, quiet_lines);
+      reader.skip_region();
+      continue;
+    }
     piece_status status = reader.next_piece(line);
     if (status != piece_status::piece) {
       if (status == piece_status::read_error) {
@@ -206,7 +285,8 @@ void scan_export(run_state& run) {
     }
     take_key(run, quiet_lines);
     run.totals.chars_read += static_cast<std::int64_t>(line.size());
-    act_on_line(run, line);
+    run_sink sink{run};
+    record_lines::act_on_line(sink, run.record, line);
   }
   finish_totals(run);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include "../key_pacing.h"
 #include "tolb/platform.h"
@@ -64,6 +65,12 @@ class posix_keyboard final : public keyboard_port {
 class posix_clock final : public clock_port {
  public:
   civil_date today() override;
+
+ private:
+  // The local date is asked for on every report page; the time zone rules
+  // are worked through once a second at most.
+  std::time_t m_second = -1;
+  civil_date m_today;
 };
 
 class posix_files final : public file_port {

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/posix_platform.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
 #include "posix_parts.h"
 #include "posix_terminal.h"
@@ -10,10 +15,37 @@ namespace tolb {
 
 civil_date posix::posix_clock::today() {
   std::time_t now = std::time(nullptr);
-  std::tm local = {};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  if (now != m_second) {
+    std::tm local = {};
+    localtime_r(&now, &local);
+    m_today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    m_second = now;
+  }
+  return m_today;
 }
+
+namespace {
+
+// The run's signals are for the thread that runs it, whose key test sees
+// them; a thread reading ahead only blocks them.
+void keep_signals_away() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+// Threads to take the export apart besides the run's own and the reader:
+// beyond a few the run itself is the limit.
+unsigned scan_workers() {
+  constexpr unsigned k_most_workers = 6;
+  unsigned processors = std::thread::hardware_concurrency();
+  if (processors < 2) {
+    return 0;
+  }
+  return std::min(processors - 1, k_most_workers);
+}
+
+}  // namespace
 
 struct posix_platform::parts {
   posix::posix_console console;
@@ -27,8 +59,9 @@ posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
   m_parts = std::make_unique<parts>();
-  m_services = std::make_unique<platform>(platform{
-      m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory});
+  m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
+                                                   m_parts->clock, m_parts->files, m_parts->memory,
+                                                   scan_workers(), keep_signals_away});
 }
 
 posix_platform::~posix_platform() {

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include <cstring>
+
+#include "record_lines.h"
+#include "tolb/export_region.h"
+#include "tolb/export_stream.h"
+#include "tolb/quick_dates.h"
+#include "tolb/record_entry.h"
+
+namespace tolb {
+namespace {
+
+// A line that the stream's quick path would deliver as one whole piece: no
+// byte below 0x20 before its line feed or CR LF, and short enough for one
+// piece. Only such lines go into a region; anything else is left to the
+// run's own reading, which knows the rest of the stream's rules.
+struct plain_line {
+  std::string_view text;  // the line feed (or the carriage return) included
+  const char* next = nullptr;
+};
+
+inline __attribute__((always_inline)) bool next_plain_line(const char* at, const char* end,
+                                                           plain_line& line) {
+  std::size_t length = export_stream::first_control_byte(at);
+  if (length >= export_stream::max_piece) {
+    return false;
+  }
+  const char* stop = at + length;
+  if (stop >= end) {
+    return false;
+  }
+  if (stop[0] == '\n') {
+    line.next = stop + 1;
+  } else if (stop[0] == '\r' && stop + 1 < end && stop[1] == '\n') {
+    line.next = stop + 2;
+  } else {
+    return false;
+  }
+  line.text = {at, length + 1};
+  return true;
+}
+
+// The region's side of the line actions: amounts and dates are kept for the
+// run to add up in order.
+struct region_sink {
+  region_amount* amounts;
+  std::size_t amount_room;
+  std::size_t amount_count = 0;
+  bool full = false;
+  bool has_date = false;
+  std::string_view first_date;
+  std::string_view last_date;
+
+  void date_line(std::string_view date) {
+    if (!has_date) {
+      first_date = date;
+      has_date = true;
+    }
+    last_date = date;
+  }
+  void amount_line(bool debit, float amount) {
+    if (amount_count == amount_room) {
+      full = true;
+      return;
+    }
+    amounts[amount_count++] = {amount, debit ? 1u : 0u};
+  }
+  void payee_line(qif_record&) {}
+  void record_end() {}
+};
+
+// The first byte behind a plain "^" line that begins a line, or null.
+const char* first_record_end(const char* data, const char* end) {
+  const void* feed = std::memchr(data, '\n', static_cast<std::size_t>(end - data));
+  if (feed == nullptr) {
+    return nullptr;
+  }
+  const char* at = static_cast<const char*>(feed) + 1;
+  while (at < end) {
+    plain_line line;
+    if (next_plain_line(at, end, line)) {
+      at = line.next;
+      if (line.text[0] == '^') {
+        return at;
+      }
+      continue;
+    }
+    feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (feed == nullptr) {
+      return nullptr;
+    }
+    at = static_cast<const char*>(feed) + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+export_region scan_region(const char* data, std::size_t size, const region_buffers& room) {
+  export_region region;
+  region.entries = room.entries;
+  region.entries_end = room.entries;
+  region.amounts = room.amounts;
+  const char* end = data + size;
+  const char* at = first_record_end(data, end);
+  if (at == nullptr) {
+    return region;
+  }
+  region.start = static_cast<std::size_t>(at - data);
+  region.end = region.start;
+
+  // The record stands as the run's own does right after a "^" line.
+  qif_record record;
+  record.reset();
+  region_sink sink;
+  sink.amounts = room.amounts;
+  sink.amount_room = room.amounts_size;
+  char* entries = room.entries;
+  const char* entries_limit = room.entries + room.entries_size - k_max_record_entry;
+  plain_run_writer plain;
+  std::uint32_t lines = 0;
+  std::uint32_t chars = 0;
+  plain_line line;
+  while (at < end && next_plain_line(at, end, line)) {
+    char kind = line.text[0];
+    if (kind == '!') {
+      break;
+    }
+    ++lines;
+    chars += static_cast<std::uint32_t>(line.text.size());
+    at = line.next;
+    if (kind != '^') {
+      record_lines::act_on_line(sink, record, line.text);
+      if (sink.full) {
+        break;
+      }
+      continue;
+    }
+    if (entries > entries_limit) {
+      break;
+    }
+    if (record_classes(record) == 0) {
+      std::uint64_t month_key = packed_month_key(record.date.view());
+      if (!plain.is_open() || plain.month_key() != month_key) {
+        entries = plain.close(entries);
+        entries = plain.begin(entries, month_key);
+      }
+      entries = plain.add(entries, record, lines, chars);
+    } else {
+      entries = plain.close(entries);
+      entries = describe_record(record, lines, chars, entries);
+    }
+    record.reset();
+    lines = 0;
+    chars = 0;
+    region.end = static_cast<std::size_t>(at - data);
+    region.amount_count = sink.amount_count;
+    region.has_date = sink.has_date;
+    region.first_date = sink.first_date;
+    region.last_date = sink.last_date;
+  }
+  // Every record in the entries is whole: a run of plain records grows only
+  // as each one ends.
+  region.entries_end = plain.close(entries);
+  return region;
+}
+
+}  // namespace tolb
