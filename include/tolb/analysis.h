@@ -39,6 +39,9 @@ void add_payee(run_state& run, std::string_view payee, float amount);
 // The same with the payee's hash (`payee_ledger::hash_name`) if it was made
 // already; 0 means it was not, and it is made here.
 void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
+// The same without stopping: false when no memory was had for a new payee
+// (nothing is counted then).
+bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Appends a fresh node named `payee`; a failed allocation stops the run.
 payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash);
 // Writes the sorted master payee listing and its totals line.

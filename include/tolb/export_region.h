@@ -3,13 +3,15 @@
 // ahead of the run: it begins right after a record's "^" line and ends right
 // after another's, so that the record being read is a fresh one at both
 // ends, and every line in it is a plain one (see region_scan.cc). What the
-// run takes from its lines comes as record entries (record_entry.h), the
+// run takes from its lines comes as a record book (record_book.h), the
 // amounts of its "T" lines and its first and last date.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "tolb/record_book.h"
 
 namespace tolb {
 
@@ -22,8 +24,7 @@ struct region_amount {
 struct export_region {
   std::size_t start = 0;  // offsets in the block
   std::size_t end = 0;
-  const char* entries = nullptr;
-  const char* entries_end = nullptr;
+  record_book book;
   const region_amount* amounts = nullptr;
   std::size_t amount_count = 0;
   // The texts of the first and the last "D" line, when there is one; they
@@ -35,8 +36,7 @@ struct export_region {
 
 // Room that a region may fill.
 struct region_buffers {
-  char* entries = nullptr;  // 8-byte aligned
-  std::size_t entries_size = 0;
+  record_book_room book;
   region_amount* amounts = nullptr;
   std::size_t amounts_size = 0;
 };

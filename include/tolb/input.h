@@ -3,6 +3,7 @@
 // electronic payments, and the record scanner.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "tolb/fixed_text.h"
@@ -25,6 +26,11 @@ template <std::size_t Capacity>
 void strip_commas(fixed_text<Capacity>& text) {
   text.remove_all(',');
 }
+
+// The key tests of `lines` export lines in a row, made as the scan makes
+// them line by line: one key at most per line, ESC stops the run. `quiet`
+// counts down the lines the keyboard said need no test.
+void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines);
 
 // Rewrites the progress figure on the console.
 void show_progress(run_state& run);

@@ -136,8 +136,11 @@ struct platform {
   // Threads that may take the export apart ahead of the run, besides the
   // one that reads it; 0: the run reads and takes it apart alone.
   unsigned scan_workers = 0;
-  // Run first by every such thread (and the reader), e.g. to keep the
-  // run's signals away from it; may be null.
+  // Whether the report is written out by a thread of its own while the run
+  // goes on (a failed write is then told one buffer later).
+  bool background_report_writes = false;
+  // Run first by every such thread, e.g. to keep the run's signals away
+  // from it; may be null.
   void (*on_worker_start)() = nullptr;
 };
 

@@ -23,6 +23,11 @@ class report_pages {
   // Takes the opened report; on_failure runs when buffered text cannot be
   // written out (it is expected to stop the run).
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
+  // From now on a full buffer is written out by a thread of its own while
+  // the next one fills (on_thread_start runs first in it). A failed write is
+  // then told at the next write-out or at the close, and no later text is
+  // written. Stays as before when no thread can be had.
+  void write_in_background(void (*on_thread_start)());
   bool is_open() const { return m_file != nullptr; }
 
   // Appends text to the report, each line feed as CR LF.
@@ -45,6 +50,9 @@ class report_pages {
     }
     return m_buffer.get() + m_used;
   }
+  // What reserve() can grant without writing the report out. A caller that
+  // knows its text fits may reserve more than max_reserve.
+  std::size_t room_left() const { return k_buffer_size - m_used; }
   // Keeps the text written at the start of reserve()'s room, up to `end`.
   void commit(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
 
@@ -63,13 +71,19 @@ class report_pages {
   static constexpr std::size_t k_buffer_size = 1 << 20;
   static constexpr std::size_t k_flush_at = k_buffer_size / 2;
 
+  class background;
+
   bool write_out();
   // Writes out the buffer, and tells on_failure once when that failed.
   void make_room();
+  void fail();
+  void stop_background();
 
   std::unique_ptr<output_file> m_file;
   std::function<void()> m_on_failure;
+  std::unique_ptr<background> m_background;
   std::unique_ptr<char[]> m_buffer;
+  std::unique_ptr<char[]> m_spare;  // being written in the background
   std::size_t m_used = 0;
   bool m_failed = false;
 };

@@ -97,17 +97,29 @@ void add_payee(run_state& run, std::string_view payee, float amount) {
   add_payee(run, payee, 0, amount);
 }
 
-void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
+bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
   // A name whose hash is 0 is hashed again: slower, never wrong.
   if (hash == 0) {
     hash = payee_ledger::hash_name(payee);
   }
   payee_node* node = run.ledger.find(payee, hash);
   if (node == nullptr) {
-    node = new_payee_node(run, payee, hash);
+    if (run.sys.memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
+      node = run.ledger.append(payee, hash);
+    }
+    if (node == nullptr) {
+      return false;
+    }
   }
   ++node->pymts;
   node->amount += amount;
+  return true;
+}
+
+void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
+  if (!try_add_payee(run, payee, hash, amount)) {
+    stop_no_memory(run);
+  }
 }
 
 void print_payee_list(run_state& run, payee_node* head) {

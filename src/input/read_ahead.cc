@@ -14,17 +14,22 @@
 #include <vector>
 
 #include "tolb/export_region.h"
-#include "tolb/record_entry.h"
+#include "tolb/record_book.h"
 
 namespace tolb {
 namespace {
 
-// Entries take a little more room than the text they come from; a block
-// whose entries would not fit ends its region early and the run reads the
-// rest itself.
-constexpr std::size_t k_entry_room = export_stream::block_size * 3 / 2;
-// Room for the amounts of a block's "T" lines in an export of usual records.
-constexpr std::size_t k_amount_room = 4096;
+// The room for the record book of a block, enough for the records of usual
+// exports (about 800 to a block); a block with more ends its region early
+// and the run reads the rest itself. Counts within a book are 16-bit.
+constexpr std::size_t k_book_records = 2048;
+constexpr std::size_t k_book_payments = 1024;
+constexpr std::size_t k_book_lines = 2048;
+constexpr std::size_t k_book_text = 96 * 1024;
+constexpr std::size_t k_book_months = 64;
+constexpr std::size_t k_amount_room = 2048;
+static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
+
 // Blocks beyond those the workers hold: one for the run and a few ready, so
 // that no thread waits on another in the common case.
 constexpr unsigned k_spare_slots = 4;
@@ -46,7 +51,11 @@ void relax() {
 
 struct slot {
   std::unique_ptr<char[]> data;
-  std::unique_ptr<std::uint64_t[]> entries;  // 8-byte aligned
+  std::unique_ptr<record_mark[]> marks;
+  std::unique_ptr<payment_item[]> payments;
+  std::unique_ptr<std::uint32_t[]> line_ends;
+  std::unique_ptr<char[]> text;
+  std::unique_ptr<month_run[]> months;
   std::unique_ptr<region_amount[]> amounts;
   std::size_t size = 0;
   bool failed = false;
@@ -101,8 +110,12 @@ bool read_ahead::start(unsigned workers) {
     for (std::size_t i = 0; i < m_slot_count; ++i) {
       slot& each = m_slots[i];
       each.data.reset(new char[export_stream::block_size + export_stream::block_tail]);
+      each.marks.reset(new record_mark[k_book_records]);
+      each.payments.reset(new payment_item[k_book_payments]);
+      each.line_ends.reset(new std::uint32_t[k_book_lines]);
       // Behind the room, a few words that a text's last copy step may read.
-      each.entries.reset(new std::uint64_t[(k_entry_room + 16) / sizeof(std::uint64_t)]);
+      each.text.reset(new char[k_book_text + 16]);
+      each.months.reset(new month_run[k_book_months]);
       each.amounts.reset(new region_amount[k_amount_room]);
     }
     for (unsigned i = 0; i < workers; ++i) {
@@ -156,10 +169,14 @@ bool read_ahead::read_next(std::uint64_t& number) {
 void read_ahead::take_apart(slot& block) {
   block.has_region = false;
   if (block.size > 0) {
-    region_buffers room{reinterpret_cast<char*>(block.entries.get()), k_entry_room,
-                        block.amounts.get(), k_amount_room};
+    region_buffers room;
+    room.book = {block.marks.get(),     k_book_records, block.payments.get(), k_book_payments,
+                 block.line_ends.get(), k_book_lines,   block.text.get(),     k_book_text,
+                 block.months.get(),    k_book_months};
+    room.amounts = block.amounts.get();
+    room.amounts_size = k_amount_room;
     block.region = scan_region(block.data.get(), block.size, room);
-    block.has_region = block.region.entries_end != block.region.entries;
+    block.has_region = block.region.book.records > 0;
   }
 }
 

@@ -4,8 +4,6 @@
 #include "record_lines.h"
 #include "tolb/export_region.h"
 #include "tolb/export_stream.h"
-#include "tolb/quick_dates.h"
-#include "tolb/record_entry.h"
 
 namespace tolb {
 namespace {
@@ -98,8 +96,6 @@ const char* first_record_end(const char* data, const char* end) {
 
 export_region scan_region(const char* data, std::size_t size, const region_buffers& room) {
   export_region region;
-  region.entries = room.entries;
-  region.entries_end = room.entries;
   region.amounts = room.amounts;
   const char* end = data + size;
   const char* at = first_record_end(data, end);
@@ -115,9 +111,7 @@ export_region scan_region(const char* data, std::size_t size, const region_buffe
   region_sink sink;
   sink.amounts = room.amounts;
   sink.amount_room = room.amounts_size;
-  char* entries = room.entries;
-  const char* entries_limit = room.entries + room.entries_size - k_max_record_entry;
-  plain_run_writer plain;
+  record_book_writer book(room.book);
   std::uint32_t lines = 0;
   std::uint32_t chars = 0;
   plain_line line;
@@ -136,19 +130,8 @@ export_region scan_region(const char* data, std::size_t size, const region_buffe
       }
       continue;
     }
-    if (entries > entries_limit) {
+    if (!book.add(record, lines, chars)) {
       break;
-    }
-    if (record_classes(record) == 0) {
-      std::uint64_t month_key = packed_month_key(record.date.view());
-      if (!plain.is_open() || plain.month_key() != month_key) {
-        entries = plain.close(entries);
-        entries = plain.begin(entries, month_key);
-      }
-      entries = plain.add(entries, record, lines, chars);
-    } else {
-      entries = plain.close(entries);
-      entries = describe_record(record, lines, chars, entries);
     }
     record.reset();
     lines = 0;
@@ -159,9 +142,7 @@ export_region scan_region(const char* data, std::size_t size, const region_buffe
     region.first_date = sink.first_date;
     region.last_date = sink.last_date;
   }
-  // Every record in the entries is whole: a run of plain records grows only
-  // as each one ends.
-  region.entries_end = plain.close(entries);
+  region.book = book.book();
   return region;
 }
 

@@ -12,7 +12,7 @@
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/read_ahead.h"
-#include "tolb/record_entry.h"
+#include "tolb/record_book.h"
 #include "tolb/run.h"
 
 namespace tolb {
@@ -84,8 +84,8 @@ void take_key(run_state& run, std::uint32_t& quiet) {
   }
 }
 
-// The key tests of `lines` lines in a row, as take_key makes them line by
-// line.
+}  // namespace
+
 void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines) {
   while (lines > 0) {
     if (quiet >= lines) {
@@ -99,112 +99,13 @@ void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines) {
   }
 }
 
-// How far ahead of the record being applied the payee index is asked for,
-// when it has outgrown the cache: far enough for memory to answer first.
-constexpr int k_payee_lookahead = 8;
+namespace {
 
 // The records of a region taken apart ahead, applied as their lines would
-// have been read: the key test of every line, the characters counted before
-// each record ends, then the region's amounts and dates. Those last are
-// wanted only by the summary, which a stop in between never reaches.
-// The entries were written by another processor, whose cache still holds
-// them; every cache line of them is asked for this far ahead of its use, so
-// that the run seldom waits for one.
-constexpr std::size_t k_entry_lookahead = 2048;
-constexpr std::size_t k_cache_line = 64;
-
-class entry_prefetcher {
- public:
-  entry_prefetcher(const char* entries, const char* end) : m_next(entries), m_end(end) {}
-  void ahead_of(const char* entry) {
-#if defined(__GNUC__)
-    const char* until = std::min(entry + k_entry_lookahead, m_end);
-    for (; m_next < until; m_next += k_cache_line) {
-      __builtin_prefetch(m_next);
-    }
-#else
-    static_cast<void>(entry);
-#endif
-  }
-
- private:
-  const char* m_next;
-  const char* m_end;
-};
-
-// A run of plain records: the key tests of their lines and their counts in
-// a few steps, yet each progress figure shown after the very record that
-// makes it due, with the characters read up to that record.
-void apply_plain_run(run_state& run, const plain_run& plain, std::uint32_t& quiet) {
-  run_totals& totals = run.totals;
-  record_extent done;
-  auto pass_through = [&](std::uint32_t record) {
-    record_extent through = plain_run_through(plain, record);
-    pass_lines(run, quiet, through.lines - done.lines);
-    totals.chars_read += through.chars - done.chars;
-    done = through;
-  };
-  // Only the first record can change the month: the others share it.
-  pass_through(0);
-  apply_plain_record(run, plain.last_date());
-  std::uint32_t next = 1;
-  while (next < plain.count) {
-    auto before_progress =
-        static_cast<std::uint32_t>(k_progress_every - totals.records_scanned % k_progress_every);
-    std::uint32_t last = std::min(plain.count - 1, next - 1 + before_progress);
-    pass_through(last);
-    totals.records_scanned += last - next + 1;
-    if (totals.records_scanned % k_progress_every == 0) {
-      show_progress(run);
-    }
-    next = last + 1;
-  }
-}
-
-// One entry of a region, of either kind; returns the next.
-const char* apply_entry(run_state& run, const char* entry, std::uint32_t& quiet) {
-  if (is_plain_run(entry)) {
-    apply_plain_run(run, read_plain_run(entry), quiet);
-    return next_entry(entry);
-  }
-  record_extent extent = entry_extent(entry);
-  pass_lines(run, quiet, extent.lines);
-  run.totals.chars_read += extent.chars;
-  return apply_record(run, entry);
-}
-
-// The entries of a region in order, each payee's index slot asked for a few
-// records ahead, and its
-// node once the slot has come in: the index and the nodes are too large to
-// stay in the nearest cache beside the stream of entries and report text.
-void apply_entries(run_state& run, const char* entry, const char* end, std::uint32_t& quiet) {
-  entry_prefetcher prefetcher(entry, end);
-  const char* slot_ahead = entry;
-  const char* node_ahead = entry;
-  for (int i = 0; i < k_payee_lookahead && slot_ahead != end; ++i) {
-    run.ledger.prefetch(entry_payee_hash(slot_ahead));
-    slot_ahead = next_entry(slot_ahead);
-  }
-  for (int i = 0; i < k_payee_lookahead / 2 && node_ahead != end; ++i) {
-    run.ledger.prefetch_node(entry_payee_hash(node_ahead));
-    node_ahead = next_entry(node_ahead);
-  }
-  while (entry != end) {
-    prefetcher.ahead_of(entry);
-    if (slot_ahead != end) {
-      run.ledger.prefetch(entry_payee_hash(slot_ahead));
-      slot_ahead = next_entry(slot_ahead);
-    }
-    if (node_ahead != end) {
-      run.ledger.prefetch_node(entry_payee_hash(node_ahead));
-      node_ahead = next_entry(node_ahead);
-    }
-    entry = apply_entry(run, entry, quiet);
-  }
-}
-
+// have been read, then the region's amounts and dates. Those are wanted only
+// by the summary, which a stop in between never reaches.
 void apply_region(run_state& run, const export_region& region, std::uint32_t& quiet) {
-  apply_entries(run, region.entries, region.entries_end, quiet);
+  apply_record_book(run, region.book, quiet);
   run_sink sink{run};
   for (std::size_t i = 0; i < region.amount_count; ++i) {
     sink.amount_line(region.amounts[i].debit != 0, region.amounts[i].amount);

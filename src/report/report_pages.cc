@@ -7,12 +7,125 @@
 #include <cstring>
 #include <string>
 
+#if TOLB_HAS_THREADS
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#endif
+
 namespace tolb {
+
+#if TOLB_HAS_THREADS
+
+// The thread that writes full buffers out. Only the run hands it work, and
+// only once the block before was written, so it never waits for a lock
+// that the run holds long.
+class report_pages::background {
+ public:
+  background(output_file& file, void (*on_thread_start)())
+      : m_file(file), m_thread([this, on_thread_start] { work(on_thread_start); }) {}
+  ~background() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stopping = true;
+    }
+    m_job_ready.notify_one();
+    m_thread.join();
+  }
+
+  // Waits until the block handed last is written; false once a write
+  // failed.
+  bool settle() {
+    std::unique_lock lock(m_mutex);
+    m_job_done.wait(lock, [this] { return !m_busy; });
+    return !m_failed;
+  }
+  // Hands a block to write; it must stay as it is until settle() returns.
+  void hand(const char* data, std::size_t size) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_data = data;
+      m_size = size;
+      m_busy = true;
+    }
+    m_job_ready.notify_one();
+  }
+
+ private:
+  void work(void (*on_thread_start)()) {
+    if (on_thread_start) {
+      on_thread_start();
+    }
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_job_ready.wait(lock, [this] { return m_busy || m_stopping; });
+      if (!m_busy) {
+        return;
+      }
+      const char* data = m_data;
+      std::size_t size = m_size;
+      lock.unlock();
+      bool written = m_file.write(data, size);
+      lock.lock();
+      m_failed = m_failed || !written;
+      m_busy = false;
+      m_job_done.notify_one();
+    }
+  }
+
+  output_file& m_file;
+  std::mutex m_mutex;
+  std::condition_variable m_job_ready;
+  std::condition_variable m_job_done;
+  const char* m_data = nullptr;
+  std::size_t m_size = 0;
+  bool m_busy = false;
+  bool m_failed = false;
+  bool m_stopping = false;
+  std::thread m_thread;  // last: starts once the rest is made
+};
+
+void report_pages::write_in_background(void (*on_thread_start)()) {
+  if (!m_file || m_background) {
+    return;
+  }
+  try {
+    m_spare.reset(new char[k_buffer_size]);
+    m_background = std::make_unique<background>(*m_file, on_thread_start);
+  } catch (const std::bad_alloc&) {
+    m_spare.reset();
+  } catch (const std::system_error&) {
+    m_spare.reset();
+  }
+}
+
+#else
+
+// Built without threads: the report is written out by the run itself.
+class report_pages::background {
+ public:
+  bool settle() { return true; }
+  void hand(const char*, std::size_t) {}
+};
+
+void report_pages::write_in_background(void (*)()) {}
+
+#endif
 
 report_pages::report_pages() = default;
 
 report_pages::~report_pages() {
   abandon();
+}
+
+void report_pages::stop_background() {
+  if (m_background) {
+    if (!m_background->settle()) {
+      m_failed = true;
+    }
+    m_background.reset();
+  }
 }
 
 void report_pages::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
@@ -31,11 +144,31 @@ bool report_pages::write_out() {
   return !m_failed;
 }
 
-void report_pages::make_room() {
-  if (!write_out() && m_on_failure) {
+void report_pages::fail() {
+  m_failed = true;
+  m_used = 0;
+  if (m_on_failure) {
     auto on_failure = std::move(m_on_failure);
     m_on_failure = nullptr;
     on_failure();
+  }
+}
+
+void report_pages::make_room() {
+  if (m_background) {
+    if (m_failed || !m_background->settle()) {
+      fail();
+      return;
+    }
+    if (m_used > 0) {
+      m_background->hand(m_buffer.get(), m_used);
+      std::swap(m_buffer, m_spare);
+      m_used = 0;
+    }
+    return;
+  }
+  if (!write_out()) {
+    fail();
   }
 }
 
@@ -97,6 +230,7 @@ bool report_pages::close() {
   if (!m_file) {
     return true;
   }
+  stop_background();
   bool written = write_out();
   bool closed = m_file->close();
   m_file.reset();
@@ -106,6 +240,7 @@ bool report_pages::close() {
 
 void report_pages::abandon() {
   if (m_file) {
+    stop_background();
     write_out();
     m_file->close();
     m_file.reset();

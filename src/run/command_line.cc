@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::string_view k_default_report = "Tolb.rpt";
 
-bool is_rate_option(std::string_view argument) { return argument == "/x" || argument == "/X"; }
+bool is_rate_option(std::string_view argument) {
+  return argument == "/x" || argument == "/X";
+}
 
 bool is_help_request(std::string_view argument) {
   static constexpr std::array<std::string_view, 4> k_help = {"-h", "--help", "-?", "/?"};
@@ -111,6 +113,9 @@ void open_report(run_state& run) {
       stop_on_report_write_error(run);
     }
   });
+  if (run.sys.background_report_writes) {
+    run.pages.write_in_background(run.sys.on_worker_start);
+  }
 }
 
 }  // namespace

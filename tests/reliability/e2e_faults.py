@@ -296,6 +296,9 @@ class signal_in_mid_scan(tolb_case):
         for _ in range(3):
             self.write("a.qif", big_export(records))
             want = self.clean_report_of_big()
+            # A report left by a try whose scan ended first would be asked about.
+            if os.path.exists(self.path("r.rpt")):
+                os.remove(self.path("r.rpt"))
 
             def terminate_when_scanning(proc):
                 seen = b""

@@ -34,15 +34,16 @@ void keep_signals_away() {
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
-// Threads to take the export apart besides the run's own and the reader:
-// beyond a few the run itself is the limit.
+// Threads to take the export apart: the run itself and the report's writer
+// keep a processor each, and beyond a dozen the run is the limit.
 unsigned scan_workers() {
-  constexpr unsigned k_most_workers = 6;
+  constexpr unsigned k_most_workers = 12;
+  constexpr unsigned k_kept = 2;
   unsigned processors = std::thread::hardware_concurrency();
-  if (processors < 2) {
-    return 0;
+  if (processors <= k_kept) {
+    return processors > 1 ? 1 : 0;
   }
-  return std::min(processors - 1, k_most_workers);
+  return std::min(processors - k_kept, k_most_workers);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ posix_platform::posix_platform() {
   m_parts = std::make_unique<parts>();
   m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
                                                    m_parts->clock, m_parts->files, m_parts->memory,
-                                                   scan_workers(), keep_signals_away});
+                                                   scan_workers(), true, keep_signals_away});
 }
 
 posix_platform::~posix_platform() {

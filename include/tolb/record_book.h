@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// Finished records in two halves: what follows from their own fields (their
+// classes, the texts of their detail lines, their lead times) is written
+// into a record book, and the book is then applied to the run, which counts
+// and adds up, closes months, turns pages and counts payees in the order of
+// the export. Writing a book needs nothing of the run, so books can be made
+// ahead, away from the run; applying them in order gives the same report as
+// applying each record as it ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tolb/fixed_text.h"
+#include "tolb/run_state.h"
+
+namespace tolb {
+
+// A record counts progress on the console every this many records.
+inline constexpr std::int64_t k_progress_every = 50;
+
+// Each record of a book: its ends in the book's pieces, characters,
+// payments, detail lines and stopped payments, counted from the book's
+// start.
+struct record_mark {
+  std::uint32_t lines_end = 0;
+  std::uint32_t chars_end = 0;
+  std::uint16_t payments_end = 0;
+  std::uint16_t detail_lines_end = 0;
+  std::uint16_t stopped_end = 0;
+  std::uint16_t unused = 0;
+};
+
+enum payment_kind : std::uint8_t {
+  k_payment_sent = 1,
+  k_payment_pending = 2,
+  k_payment_has_xmit = 4,
+};
+
+// A payment that counts for its payee: a transmitted or a pending one.
+struct payment_item {
+  std::uint64_t payee_hash = 0;
+  float amount = 0.0f;
+  std::int16_t lead_time = 0;  // with k_payment_has_xmit
+  std::uint8_t kind = 0;
+  std::uint8_t payee_size = 0;
+  // The offset in the book's text where the payee is counted: behind the
+  // first part of a transmitted payment's line, before a pending one's.
+  std::uint32_t count_at = 0;
+  char payee[25] = {};
+  std::string_view payee_name() const { return {payee, payee_size}; }
+};
+
+// Records of one month in a row.
+struct month_run {
+  std::uint32_t first_record = 0;
+  std::uint64_t month_key = 0;  // packed_month_key of their dates
+  fixed_text<14> date;          // of the last of them
+};
+
+// A book's contents; the texts of the detail lines follow each other in
+// `text`, line i ending at line_ends[i].
+struct record_book {
+  const record_mark* marks = nullptr;
+  std::uint32_t records = 0;
+  const payment_item* payments = nullptr;
+  const std::uint32_t* line_ends = nullptr;
+  const char* text = nullptr;
+  const month_run* months = nullptr;
+  std::uint32_t month_count = 0;
+};
+
+// The room a book is written into. `text` has 16 readable bytes behind
+// text_size, which the copies of the texts may read.
+struct record_book_room {
+  record_mark* marks = nullptr;
+  std::size_t marks_size = 0;
+  payment_item* payments = nullptr;
+  std::size_t payments_size = 0;
+  std::uint32_t* line_ends = nullptr;
+  std::size_t line_ends_size = 0;
+  char* text = nullptr;
+  std::size_t text_size = 0;
+  month_run* months = nullptr;
+  std::size_t months_size = 0;
+};
+
+class record_book_writer {
+ public:
+  explicit record_book_writer(const record_book_room& room) : m_room(room) {}
+
+  // Adds the record that `lines` pieces of `chars` characters gave; false,
+  // with nothing added, when it does not fit in the room left.
+  bool add(const qif_record& record, std::uint32_t lines, std::uint32_t chars);
+  record_book book() const;
+
+ private:
+  record_book_room m_room;
+  std::uint32_t m_records = 0;
+  std::uint32_t m_payments = 0;
+  std::uint32_t m_lines = 0;
+  std::uint32_t m_text = 0;
+  std::uint32_t m_months = 0;
+  std::uint32_t m_stopped = 0;
+  std::uint32_t m_lines_end = 0;
+  std::uint32_t m_chars_end = 0;
+};
+
+// The classes the record falls in (transmitted, pending, stopped), as
+// k_sent, k_pending and k_stopped bits; 0 for a plain record, which writes
+// no detail line.
+enum record_class : std::uint8_t {
+  k_sent = 1,
+  k_pending = 2,
+  k_stopped = 4,
+};
+std::uint8_t record_classes(const qif_record& record);
+
+// Applies the book's records to the run in order, as if each ended as its
+// lines were read: the key test of every line (see pass_lines), the
+// characters counted before each record ends, its month, progress figure,
+// detail lines and payees. Records between which nothing can happen but the
+// counting (no month change, no key test, no write of the report) are
+// taken together.
+void apply_record_book(run_state& run, const record_book& book, std::uint32_t& quiet);
+
+}  // namespace tolb

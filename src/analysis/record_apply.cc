@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <cstring>
+
+#include "tolb/analysis.h"
+#include "tolb/input.h"
+#include "tolb/messages.h"
+#include "tolb/page_control.h"
+#include "tolb/quick_dates.h"
+#include "tolb/record_book.h"
+
+namespace tolb {
+namespace {
+
+constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
+// As much room as any detail text takes, reserved for each one, so that the
+// report is written out at the same points whatever the text.
+constexpr std::size_t k_detail_room = 256;
+// Room for a page header, beyond any there is.
+constexpr std::size_t k_header_room = 512;
+
+record_mark mark_before(const record_book& book, std::uint32_t record) {
+  return record == 0 ? record_mark{} : book.marks[record - 1];
+}
+
+std::uint32_t line_start(const record_book& book, std::uint32_t line) {
+  return line == 0 ? 0 : book.line_ends[line - 1];
+}
+
+void track_extremes(run_totals& totals, float amount) {
+  if (amount > totals.elec_largest) {
+    totals.elec_largest = amount;
+  }
+  if (amount < totals.elec_smallest) {
+    totals.elec_smallest = amount;
+  }
+}
+
+void count_lead_time(run_totals& totals, std::int16_t lead_time) {
+  ++totals.lead_count;
+  if (lead_time > totals.lead_max) {
+    totals.lead_max = lead_time;
+  }
+  if (lead_time < totals.lead_min) {
+    totals.lead_min = lead_time;
+  }
+  totals.lead_sum += lead_time;
+}
+
+// The counts and sums of one payment, but its payee.
+void count_payment(run_totals& totals, const payment_item& payment) {
+  if (payment.kind & k_payment_sent) {
+    ++totals.sent_count;
+    totals.sent_total += payment.amount;
+    if (payment.kind & k_payment_has_xmit) {
+      count_lead_time(totals, payment.lead_time);
+    }
+  } else {
+    ++totals.pending_count;
+    totals.pending_total += payment.amount;
+  }
+  ++totals.month_count;
+  track_extremes(totals, payment.amount);
+  totals.month_total += payment.amount;
+}
+
+void close_month_if_changed(run_state& run, const month_run& month) {
+  run_totals& totals = run.totals;
+  // month_changed, with the short cut for the common date texts; the key of
+  // the record before is kept beside its date. The label is wanted only by
+  // the subtotal line; the last month's is made again by finish_totals.
+  if (totals.records_scanned == 1) {
+    run.previous_date.assign(month.date.view());
+    run.previous_month_key = month.month_key;
+  }
+  if (month.month_key != run.previous_month_key) {
+    // Room beyond the longest key, so that copying a key may move whole words.
+    char previous_key[8];
+    std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
+    totals.month_label.assign({previous_key, previous_size});
+    print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
+    totals.month_total = 0.0f;
+    totals.month_count = 0;
+  }
+  // Any date of the month serves: the label is made of the month key alone.
+  run.previous_date.assign(month.date.view());
+  run.previous_month_key = month.month_key;
+}
+
+// One detail text, copied sixteen bytes at a time, the last step reaching
+// past its end: the room reserved is larger than any detail text, and the
+// book's text has readable bytes behind it.
+void write_detail_text(report_pages& pages, const char* text, std::size_t size) {
+  if (char* to = pages.reserve(k_detail_room)) {
+    for (std::size_t i = 0; i < size; i += 16) {
+      std::memcpy(to + i, text + i, 16);
+    }
+    pages.commit(to + size);
+  }
+}
+
+// Counts a payment for its payee. Payments before `counted_until` were
+// counted already; the one at `failing` found no memory for its payee.
+void count_payee(run_state& run, const payment_item& payment, std::uint32_t index,
+                 std::uint32_t counted_until, std::uint32_t failing) {
+  if (index < counted_until) {
+    return;
+  }
+  if (index == failing) {
+    stop_no_memory(run);
+  }
+  add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount);
+}
+
+// A record as it ends, step by step in the order of the run's own reading.
+// `month` is the run of months it begins, if it begins one.
+void apply_one_record(run_state& run, const record_book& book, std::uint32_t record,
+                      std::uint32_t& quiet, const month_run* month, std::uint32_t counted_until = 0,
+                      std::uint32_t failing = k_no_payment) {
+  run_totals& totals = run.totals;
+  report_pages& pages = run.pages;
+  record_mark before = mark_before(book, record);
+  const record_mark& mark = book.marks[record];
+  pass_lines(run, quiet, mark.lines_end - before.lines_end);
+  totals.chars_read += mark.chars_end - before.chars_end;
+  ++totals.records_scanned;
+  if (month != nullptr) {
+    close_month_if_changed(run, *month);
+  }
+  if (totals.records_scanned % k_progress_every == 0) {
+    show_progress(run);
+  }
+  std::uint32_t line = before.detail_lines_end;
+  for (std::uint32_t index = before.payments_end; index < mark.payments_end; ++index) {
+    const payment_item& payment = book.payments[index];
+    count_payment(totals, payment);
+    std::uint32_t start = line_start(book, line);
+    std::uint32_t end = book.line_ends[line];
+    if (payment.kind & k_payment_sent) {
+      // The line is written in two parts around the payee's count, whose
+      // failure stops the run with the first part already in the report.
+      write_detail_text(pages, book.text + start, payment.count_at - start);
+      count_payee(run, payment, index, counted_until, failing);
+      write_detail_text(pages, book.text + payment.count_at, end - payment.count_at);
+    } else {
+      count_payee(run, payment, index, counted_until, failing);
+      write_detail_text(pages, book.text + start, end - start);
+    }
+    count_lines(run, 1);
+    ++line;
+  }
+  if (mark.stopped_end != before.stopped_end) {
+    ++totals.stopped_count;
+    for (int part = 0; part < 2; ++part, ++line) {
+      std::uint32_t start = line_start(book, line);
+      write_detail_text(pages, book.text + start, book.line_ends[line] - start);
+      count_lines(run, 1);
+    }
+  }
+}
+
+// The detail lines from `first` up to `end`, copied in as few pieces as the
+// page headers between them allow.
+void write_detail_lines(run_state& run, const record_book& book, std::uint32_t first,
+                        std::uint32_t end) {
+  report_pages& pages = run.pages;
+  while (first < end) {
+    auto to_header = static_cast<std::uint32_t>(k_page_limit - pages.page_lines);
+    std::uint32_t lines = std::min(end - first, to_header);
+    std::uint32_t from = line_start(book, first);
+    std::size_t size = line_start(book, first + lines) - from;
+    if (char* to = pages.reserve(size)) {
+      std::memcpy(to, book.text + from, size);
+      pages.commit(to + size);
+    }
+    count_lines(run, lines);
+    first += lines;
+  }
+}
+
+// The room in the report buffer that the records from `first` through
+// `last` may need, page headers included, so that none of them could make
+// the report be written out.
+std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint32_t last) {
+  record_mark before = mark_before(book, first);
+  const record_mark& mark = book.marks[last];
+  std::uint32_t lines = mark.detail_lines_end - before.detail_lines_end;
+  std::size_t text =
+      line_start(book, mark.detail_lines_end) - line_start(book, before.detail_lines_end);
+  std::size_t headers = lines / static_cast<std::uint32_t>(k_page_limit - k_header_lines) + 2;
+  return text + headers * k_header_room + k_detail_room;
+}
+
+// The end of the records from `first` (before `limit`) that can be taken
+// together: no key test due among their lines, and room for their texts.
+std::uint32_t quiet_end(run_state& run, const record_book& book, std::uint32_t first,
+                        std::uint32_t limit, std::uint32_t quiet) {
+  record_mark before = mark_before(book, first);
+  std::size_t room = run.pages.room_left();
+  auto fits = [&](std::uint32_t last) {
+    return book.marks[last].lines_end - before.lines_end <= quiet &&
+           room_needed(book, first, last) <= room;
+  };
+  std::uint32_t low = first;  // records before low fit
+  std::uint32_t high = limit;
+  while (low < high) {
+    std::uint32_t middle = low + (high - low) / 2;
+    if (fits(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// Records from `first` up to `end` in which nothing can happen but their
+// counting: the key tests of their lines all pass without a look, no month
+// changes, and their texts fit in the report buffer. The payees are counted
+// first, as only a failure there could stop the run in between; the
+// progress figures come with the characters read up to their records.
+void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t first,
+                         std::uint32_t end, std::uint32_t& quiet) {
+  run_totals& totals = run.totals;
+  record_mark before = mark_before(book, first);
+  const record_mark& last = book.marks[end - 1];
+  for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
+    const payment_item& payment = book.payments[index];
+    if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
+      // Again one by one, so that the run stops at the very point.
+      for (std::uint32_t record = first; record < end; ++record) {
+        apply_one_record(run, book, record, quiet, nullptr, index, index);
+      }
+      return;
+    }
+  }
+  quiet -= last.lines_end - before.lines_end;
+  for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
+    count_payment(totals, book.payments[index]);
+  }
+  totals.stopped_count += last.stopped_end - before.stopped_end;
+  std::int64_t scanned = totals.records_scanned;
+  std::int64_t chars = totals.chars_read;
+  std::uint32_t count = end - first;
+  for (auto due = static_cast<std::uint32_t>(k_progress_every - scanned % k_progress_every);
+       due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
+    totals.records_scanned = scanned + due;
+    totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
+    show_progress(run);
+  }
+  totals.records_scanned = scanned + count;
+  totals.chars_read = chars + (last.chars_end - before.chars_end);
+  write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
+}
+
+}  // namespace
+
+void apply_record_book(run_state& run, const record_book& book, std::uint32_t& quiet) {
+  std::uint32_t next_month = 0;
+  std::uint32_t record = 0;
+  while (record < book.records) {
+    const month_run* month = nullptr;
+    if (next_month < book.month_count && book.months[next_month].first_record == record) {
+      month = &book.months[next_month++];
+    }
+    if (month == nullptr) {
+      std::uint32_t limit =
+          next_month < book.month_count ? book.months[next_month].first_record : book.records;
+      std::uint32_t end = quiet_end(run, book, record, limit, quiet);
+      if (end > record) {
+        apply_quiet_records(run, book, record, end, quiet);
+        record = end;
+        continue;
+      }
+    }
+    apply_one_record(run, book, record, quiet, month);
+    ++record;
+  }
+}
+
+}  // namespace tolb

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/record_book.h"
+
+#include <cstring>
+
+#include "tolb/analysis.h"
+#include "tolb/payee_ledger.h"
+#include "tolb/quick_dates.h"
+#include "tolb/report_pages.h"
+
+namespace tolb {
+namespace {
+
+// The case-sensitive search for a mark anywhere in a field. Fields are short
+// and most searches fail at the first byte, so a plain loop beats a call of
+// the library's search for every record.
+template <std::size_t Size>
+bool holds_mark(std::string_view text, const char (&mark)[Size]) {
+  constexpr std::size_t k_mark_size = Size - 1;
+  if (text.size() < k_mark_size) {
+    return false;
+  }
+  for (std::size_t i = 0; i + k_mark_size <= text.size(); ++i) {
+    if (text[i] == mark[0] && std::memcmp(text.data() + i, mark, k_mark_size) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The longest detail line: the widest fields and the fixed texts, CR LF
+// included, stays well inside this.
+constexpr std::size_t k_detail_room = 256;
+constexpr std::string_view k_not_found = "<Not Found In Export File>";
+
+// "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
+char* put_detail_start(char* to, const qif_record& record, std::string_view amount_text) {
+  to = put_line_feed(to);
+  to = put_right(to, record.date.view(), 8);
+  *to++ = ' ';
+  to = put_right(to, amount_text, 9);
+  to = put_right(to, record.cleared.view(), 2);
+  to = put_text(to, "  ");
+  to = put_left(to, record.payee.view(), 27);
+  return put_text(to, "  ");
+}
+
+// The lead time of a transmitted payment: the days from the transmission
+// date, taken from the address with its first word skipped and cut to 15
+// characters, to the payment date, less one.
+std::int16_t lead_time_of(const qif_record& record) {
+  std::string_view xmit = rest_after_first_word(record.address.view()).substr(0, 15);
+  int span = quick_day_span(record.date.view(), xmit);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
+}
+
+payment_item payment_of(const qif_record& record, std::uint8_t kind) {
+  payment_item payment;
+  std::string_view payee = record.payee.view();
+  payment.payee_hash = record.payee_hash != 0 ? record.payee_hash : payee_ledger::hash_name(payee);
+  payment.amount = record.amount;
+  payment.kind = kind;
+  payment.payee_size = static_cast<std::uint8_t>(payee.size());
+  std::memcpy(payment.payee, payee.data(), payee.size());
+  return payment;
+}
+
+}  // namespace
+
+std::uint8_t record_classes(const qif_record& record) {
+  std::uint8_t classes = 0;
+  std::string_view check_number = record.check_number.view();
+  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
+    classes |= k_sent;
+  }
+  if (holds_mark(check_number, ">>>>>")) {
+    classes |= k_pending;
+  }
+  if (holds_mark(record.memo.view(), "(Confirm:")) {
+    classes |= k_stopped;
+  }
+  return classes;
+}
+
+bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std::uint32_t chars) {
+  std::uint8_t classes = record_classes(record);
+  std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
+  std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
+  std::uint64_t month_key = packed_month_key(record.date.view());
+  bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
+  if (m_records == m_room.marks_size || m_payments + payments > m_room.payments_size ||
+      m_lines + detail_lines > m_room.line_ends_size ||
+      m_text + detail_lines * k_detail_room > m_room.text_size ||
+      (new_month && m_months == m_room.months_size)) {
+    return false;
+  }
+  if (new_month) {
+    month_run& run = m_room.months[m_months++];
+    run.first_record = m_records;
+    run.month_key = month_key;
+  }
+  m_room.months[m_months - 1].date.assign(record.date.view());
+
+  char* const text = m_room.text;
+  char* to = text + m_text;
+  auto end_line = [&] { m_room.line_ends[m_lines++] = static_cast<std::uint32_t>(to - text); };
+  if (classes & k_sent) {
+    payment_item payment = payment_of(record, k_payment_sent);
+    to = put_detail_start(to, record, record.amount_text.view());
+    payment.count_at = static_cast<std::uint32_t>(to - text);
+    if (looks_like_xmit_data(record.address.view())) {
+      payment.kind |= k_payment_has_xmit;
+      payment.lead_time = lead_time_of(record);
+      to = put_text(to, record.address.view());
+      *to++ = ' ';
+      to = put_int(to, payment.lead_time, 4);
+    } else {
+      to = put_text(to, k_not_found);
+      *to++ = ' ';
+    }
+    end_line();
+    m_room.payments[m_payments++] = payment;
+  }
+  if (classes & k_pending) {
+    payment_item payment = payment_of(record, k_payment_pending);
+    payment.count_at = static_cast<std::uint32_t>(to - text);
+    to = put_detail_start(to, record, record.amount_text.view());
+    to = put_text(to, "<Not Transmitted>");
+    end_line();
+    m_room.payments[m_payments++] = payment;
+  }
+  if (classes & k_stopped) {
+    to = put_detail_start(to, record, "0.00");
+    to = put_text(to, record.stop_note.view());
+    *to++ = ' ';
+    to = put_text(to, "<No Date>");
+    end_line();
+    to = put_line_feed(to);
+    to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
+    to = put_text(to,
+                  holds_mark(record.address.view(), "*****") ? k_not_found : record.address.view());
+    end_line();
+    ++m_stopped;
+  }
+  m_text = static_cast<std::uint32_t>(to - text);
+  // The mark is made from the counts and stored whole; a mark kept and
+  // read back whole right after its parts were stored would wait on them.
+  m_lines_end += lines;
+  m_chars_end += chars;
+  record_mark mark;
+  mark.lines_end = m_lines_end;
+  mark.chars_end = m_chars_end;
+  mark.payments_end = static_cast<std::uint16_t>(m_payments);
+  mark.detail_lines_end = static_cast<std::uint16_t>(m_lines);
+  mark.stopped_end = static_cast<std::uint16_t>(m_stopped);
+  m_room.marks[m_records++] = mark;
+  return true;
+}
+
+record_book record_book_writer::book() const {
+  record_book book;
+  book.marks = m_room.marks;
+  book.records = m_records;
+  book.payments = m_room.payments;
+  book.line_ends = m_room.line_ends;
+  book.text = m_room.text;
+  book.months = m_room.months;
+  book.month_count = m_months;
+  return book;
+}
+
+}  // namespace tolb
