@@ -68,7 +68,7 @@ class report_pages {
  private:
   // Written out in large blocks; a block leaves room for one whole piece of
   // text with every line feed doubled, so a piece never needs two flushes.
-  static constexpr std::size_t k_buffer_size = 1 << 20;
+  static constexpr std::size_t k_buffer_size = 256 << 10;
   static constexpr std::size_t k_flush_at = k_buffer_size / 2;
 
   class background;

@@ -6,6 +6,11 @@
 #include <new>
 #include <vector>
 
+#if TOLB_HAS_THREADS
+#include <system_error>
+#include <thread>
+#endif
+
 #include "tolb/analysis.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
@@ -80,6 +85,85 @@ inline bool line_before(const listing_slot& a, const listing_slot& b) {
   return whole_line_before(a, b);
 }
 
+// The slots cut into a few parts, each sorted by a thread of its own when
+// there are enough of them to pay for the threads; the parts are then merged
+// as the lines are written.
+struct sorted_part {
+  const listing_slot* next = nullptr;
+  const listing_slot* end = nullptr;
+};
+
+constexpr std::size_t k_slots_per_sorting_thread = 16384;
+// Each line written looks at the next slot of every part.
+constexpr std::size_t k_most_parts = 4;
+
+bool slot_before(const listing_slot& a, const listing_slot& b) {
+  return line_before(a, b);
+}
+
+std::vector<sorted_part> sort_in_parts(run_state& run, std::vector<listing_slot>& slots) {
+  std::size_t parts = 1;
+#if TOLB_HAS_THREADS
+  parts = std::min<std::size_t>(
+      {run.sys.scan_workers + 1, k_most_parts, slots.size() / k_slots_per_sorting_thread});
+  parts = std::max<std::size_t>(parts, 1);
+#endif
+  std::vector<sorted_part> sorted;
+  sorted.reserve(parts);
+  std::size_t per_part = (slots.size() + parts - 1) / std::max<std::size_t>(parts, 1);
+  for (std::size_t start = 0; start < slots.size() || sorted.empty(); start += per_part) {
+    std::size_t end = std::min(slots.size(), start + per_part);
+    sorted.push_back({slots.data() + start, slots.data() + end});
+    if (end == slots.size()) {
+      break;
+    }
+  }
+  auto sort_part = [](const sorted_part& part) {
+    std::sort(const_cast<listing_slot*>(part.next), const_cast<listing_slot*>(part.end),
+              slot_before);
+  };
+#if TOLB_HAS_THREADS
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      threads.emplace_back([&sort_part, &sorted, i, start = run.sys.on_worker_start] {
+        if (start) {
+          start();
+        }
+        sort_part(sorted[i]);
+      });
+    }
+  } catch (const std::system_error&) {
+    // The parts no thread took are sorted here.
+  }
+  for (std::size_t i = threads.size() + 1; i < sorted.size(); ++i) {
+    sort_part(sorted[i]);
+  }
+  sort_part(sorted[0]);
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+#else
+  static_cast<void>(run);
+  for (const sorted_part& part : sorted) {
+    sort_part(part);
+  }
+#endif
+  return sorted;
+}
+
+// The next slot in the order of the lines: the first of the parts' next
+// ones. The parts are few, so each is looked at.
+const listing_slot* take_first(std::vector<sorted_part>& parts) {
+  sorted_part* first = nullptr;
+  for (sorted_part& part : parts) {
+    if (part.next != part.end && (first == nullptr || slot_before(*part.next, *first->next))) {
+      first = &part;
+    }
+  }
+  return first == nullptr ? nullptr : first->next++;
+}
+
 }  // namespace
 
 payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash) {
@@ -143,20 +227,33 @@ void print_payee_list(run_state& run, payee_node* head) {
   }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");
-  std::sort(slots.begin(), slots.end(),
-            [](const listing_slot& a, const listing_slot& b) { return line_before(a, b); });
+  std::vector<sorted_part> parts = sort_in_parts(run, slots);
   report_pages& pages = run.pages;
   // The nodes come in the order of the names, scattered over memory, so each
-  // is asked for some lines ahead of its turn.
+  // is asked for some lines ahead of its turn: the lines ahead are kept in a
+  // small ring.
   constexpr std::size_t k_ahead = 16;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-#if defined(__GNUC__)
-    if (i + k_ahead < slots.size()) {
-      __builtin_prefetch(slots[i + k_ahead].node);
+  const listing_slot* ring[k_ahead] = {};
+  std::size_t filled = 0;
+  for (; filled < k_ahead; ++filled) {
+    ring[filled] = take_first(parts);
+    if (ring[filled] == nullptr) {
+      break;
     }
+#if defined(__GNUC__)
+    __builtin_prefetch(ring[filled]->node);
 #endif
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const listing_slot* slot = ring[i % k_ahead];
+    if (const listing_slot* later = take_first(parts)) {
+      ring[i % k_ahead] = later;
+#if defined(__GNUC__)
+      __builtin_prefetch(later->node);
+#endif
+    }
     if (char* to = pages.reserve(k_listing_room)) {
-      pages.commit(put_listing_line(to, *slots[i].node));
+      pages.commit(put_listing_line(to, *slot->node));
     }
     count_lines(run, 1);
   }

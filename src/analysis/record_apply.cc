@@ -6,6 +6,7 @@
 #include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
+#include "tolb/payee_ledger.h"
 #include "tolb/quick_dates.h"
 #include "tolb/record_book.h"
 
@@ -18,6 +19,10 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 constexpr std::size_t k_detail_room = 256;
 // Room for a page header, beyond any there is.
 constexpr std::size_t k_header_room = 512;
+// How far ahead payees are asked for from memory: the index and the nodes
+// of many payees are far larger than the cache.
+constexpr std::uint32_t k_slot_lookahead = 8;
+constexpr std::uint32_t k_node_lookahead = 4;
 
 record_mark mark_before(const record_book& book, std::uint32_t record) {
   return record == 0 ? record_mark{} : book.marks[record - 1];
@@ -224,7 +229,17 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
   run_totals& totals = run.totals;
   record_mark before = mark_before(book, first);
   const record_mark& last = book.marks[end - 1];
+  const payee_ledger& ledger = run.ledger;
+  std::uint32_t payments = book.marks[book.records - 1].payments_end;
   for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
+    // The index slot of a payee some payments ahead is asked for, and the
+    // node of one half as far, whose slot has come in by then.
+    if (index + k_slot_lookahead < payments) {
+      ledger.prefetch(book.payments[index + k_slot_lookahead].payee_hash);
+    }
+    if (index + k_node_lookahead < payments) {
+      ledger.prefetch_node(book.payments[index + k_node_lookahead].payee_hash);
+    }
     const payment_item& payment = book.payments[index];
     if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
       // Again one by one, so that the run stops at the very point.

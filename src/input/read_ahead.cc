@@ -32,7 +32,7 @@ static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines 
 
 // Blocks beyond those the workers hold: one for the run and a few ready, so
 // that no thread waits on another in the common case.
-constexpr unsigned k_spare_slots = 4;
+constexpr unsigned k_spare_slots = 3;
 // Waking a sleeping thread costs the waker tens of microseconds on a virtual
 // machine, more than a block's work, so no thread here ever wakes another:
 // a worker that finds no free slot, and the run when its next block is not

@@ -2,14 +2,15 @@
 #include "tolb/report_pages.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #if TOLB_HAS_THREADS
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <chrono>
 #include <system_error>
 #include <thread>
 #endif
@@ -18,71 +19,61 @@ namespace tolb {
 
 #if TOLB_HAS_THREADS
 
-// The thread that writes full buffers out. Only the run hands it work, and
-// only once the block before was written, so it never waits for a lock
-// that the run holds long.
+// The thread that writes full buffers out. Waking a sleeping thread costs
+// the waker tens of microseconds on a virtual machine, so neither side ever
+// wakes the other: the writer looks for work after short pauses, and the
+// run, when it must wait for a write, looks again the same way.
 class report_pages::background {
  public:
   background(output_file& file, void (*on_thread_start)())
       : m_file(file), m_thread([this, on_thread_start] { work(on_thread_start); }) {}
   ~background() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_stopping = true;
-    }
-    m_job_ready.notify_one();
+    m_stopping.store(true);
     m_thread.join();
   }
 
   // Waits until the block handed last is written; false once a write
   // failed.
   bool settle() {
-    std::unique_lock lock(m_mutex);
-    m_job_done.wait(lock, [this] { return !m_busy; });
+    while (m_busy.load(std::memory_order_acquire)) {
+      std::this_thread::sleep_for(k_pause);
+    }
     return !m_failed;
   }
   // Hands a block to write; it must stay as it is until settle() returns.
   void hand(const char* data, std::size_t size) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_data = data;
-      m_size = size;
-      m_busy = true;
-    }
-    m_job_ready.notify_one();
+    m_data = data;
+    m_size = size;
+    m_busy.store(true, std::memory_order_release);
   }
 
  private:
+  static constexpr auto k_pause = std::chrono::microseconds(20);
+
   void work(void (*on_thread_start)()) {
     if (on_thread_start) {
       on_thread_start();
     }
-    std::unique_lock lock(m_mutex);
     for (;;) {
-      m_job_ready.wait(lock, [this] { return m_busy || m_stopping; });
-      if (!m_busy) {
+      if (m_busy.load(std::memory_order_acquire)) {
+        if (!m_failed && !m_file.write(m_data, m_size)) {
+          m_failed = true;
+        }
+        m_busy.store(false, std::memory_order_release);
+      } else if (m_stopping.load()) {
         return;
+      } else {
+        std::this_thread::sleep_for(k_pause);
       }
-      const char* data = m_data;
-      std::size_t size = m_size;
-      lock.unlock();
-      bool written = m_file.write(data, size);
-      lock.lock();
-      m_failed = m_failed || !written;
-      m_busy = false;
-      m_job_done.notify_one();
     }
   }
 
   output_file& m_file;
-  std::mutex m_mutex;
-  std::condition_variable m_job_ready;
-  std::condition_variable m_job_done;
   const char* m_data = nullptr;
   std::size_t m_size = 0;
-  bool m_busy = false;
-  bool m_failed = false;
-  bool m_stopping = false;
+  bool m_failed = false;  // the writer's until m_busy is false
+  std::atomic<bool> m_busy{false};
+  std::atomic<bool> m_stopping{false};
   std::thread m_thread;  // last: starts once the rest is made
 };
 
@@ -255,10 +246,42 @@ char* put_int(char* to, std::int64_t value, std::size_t width) {
   return put_right(to, {digits, static_cast<std::size_t>(end - digits)}, width);
 }
 
+namespace {
+
+// "%.2f" of a value of single precision without the general conversion:
+// its 24 bits times 100 fit a double's 53 exactly, and rounding that to a
+// whole number, ties to even, is the rounding printf makes of the exact
+// decimal expansion. Null for any other value.
+char* put_single_fixed2(char* to, double value) {
+  if (static_cast<double>(static_cast<float>(value)) != value) {
+    return nullptr;
+  }
+  double hundredths = value * 100.0;
+  double whole = std::nearbyint(std::fabs(hundredths));
+  if (!(whole < 1e15)) {
+    return nullptr;
+  }
+  auto count = static_cast<std::uint64_t>(whole);
+  if (std::signbit(hundredths)) {
+    *to++ = '-';
+  }
+  to = std::to_chars(to, to + 24, count / 100).ptr;
+  *to++ = '.';
+  *to++ = static_cast<char>('0' + count % 100 / 10);
+  *to++ = static_cast<char>('0' + count % 10);
+  return to;
+}
+
+}  // namespace
+
 char* put_fixed2(char* to, double value, std::size_t width) {
+  char digits[400];
+  // The run never leaves the rounding to nearest that both roundings assume.
+  if (char* end = put_single_fixed2(digits, value)) {
+    return put_right(to, {digits, static_cast<std::size_t>(end - digits)}, width);
+  }
   // to_chars gives the exact decimal expansion rounded as printf rounds it,
   // and "inf" and "nan" as printf writes them.
-  char digits[400];
   auto [end, error] =
       std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
   if (error != std::errc{}) {

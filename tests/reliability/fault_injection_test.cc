@@ -189,9 +189,10 @@ TEST(fault_injection, every_report_write_fails_in_turn) {
     // The write that failed was the last one tried.
     EXPECT_EQ(run.files.writes, k);
     EXPECT_EQ(run.report, clean.report.substr(0, written));
-    // Only the last write is the one at the close, after the scan was done.
-    bool at_close = k == clean.files.writes;
-    EXPECT_EQ(run.console.find("-Done!" + k_write_error) != std::string::npos, at_close);
+    // A write made once the scan was done (the summary's, the close's) shows
+    // its error right after "-Done!"; one made during the scan before it.
+    bool after_scan = clean.files.writes_after_scan[k - 1];
+    EXPECT_EQ(run.console.find("-Done!" + k_write_error) != std::string::npos, after_scan);
     written += clean.files.write_sizes[k - 1];
   }
   EXPECT_EQ(written, clean.report.size());

@@ -125,6 +125,9 @@ class fake_files final : public file_port {
   std::vector<read_entry> read_log;
   // The size of each report write, failed ones included.
   std::vector<std::size_t> write_sizes;
+  // For each report write: whether the console showed the scan done by then.
+  std::vector<bool> writes_after_scan;
+  const fake_console* console = nullptr;
 
   std::unique_ptr<input_file> open_export(const std::string& path) override;
   bool regular_file_exists(const std::string& path) override {
@@ -160,6 +163,10 @@ class fake_memory final : public memory_port {
 
 // All fakes together, with a run over a command line.
 struct fake_platform {
+  fake_platform() { files.console = &console; }
+  fake_platform(const fake_platform&) = delete;
+  fake_platform& operator=(const fake_platform&) = delete;
+
   fake_console console;
   fake_keyboard keyboard;
   fake_clock clock;
