@@ -43,8 +43,8 @@ class fake_output final : public output_file {
   fake_output(std::string& bytes, fake_files& owner) : m_bytes(bytes), m_owner(owner) {}
   bool write(const char* data, std::size_t size) override {
     m_owner.write_sizes.push_back(size);
-    m_owner.writes_after_scan.push_back(m_owner.console != nullptr &&
-                                        m_owner.console->text().find("-Done!") != std::string::npos);
+    m_owner.writes_after_scan.push_back(
+        m_owner.console != nullptr && m_owner.console->text().find("-Done!") != std::string::npos);
     if (++m_owner.writes == m_owner.fail_write_at) {
       return false;
     }

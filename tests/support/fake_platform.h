@@ -58,8 +58,11 @@ class fake_keyboard final : public keyboard_port {
     }
     return m_signal_now != 0 || !m_waiting.empty();
   }
-  // Every line is tested, so a press scripted for any test is met there.
-  std::uint32_t quiet_lines() override { return 0; }
+  // Every line is tested, so a press scripted for any test is met there;
+  // unless `quiet` says how many lines pass untested after a test that found
+  // nothing (the tests are then counted as made).
+  std::uint32_t quiet_lines() override { return quiet; }
+  std::uint32_t quiet = 0;
   int read_key() override {
     if (m_waiting.empty()) {
       return 0;
