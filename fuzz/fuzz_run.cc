@@ -119,8 +119,10 @@ struct run_result {
   bool export_intact = false;
 };
 
-run_result run_once(const run_setup& setup, const std::string& bytes, bool with_stops) {
+run_result run_once(const run_setup& setup, const std::string& bytes, bool with_stops,
+                    unsigned workers = 0) {
   testing::fake_platform fake;
+  fake.services.scan_workers = workers;
   fake.files.files[std::string(k_export)] = bytes;
   fake.files.aliases["link.qif"] = std::string(k_export);
   fake.files.directories.insert("folder");
@@ -235,6 +237,29 @@ std::string check_run(const run_setup& setup, const run_result& run) {
   }
 }
 
+// Reading ahead starts with the second block of the export, so the input's
+// lines after the first are repeated until there are several blocks; the run
+// with workers must then agree with the run alone in every byte.
+std::string compare_read_ahead(const run_setup& setup, const std::string& bytes) {
+  constexpr std::size_t k_enough = 5 * 32768;
+  std::size_t first_line_end = bytes.find('\n');
+  if (first_line_end == std::string::npos || first_line_end + 1 == bytes.size()) {
+    return {};
+  }
+  std::string body = bytes.substr(first_line_end + 1);
+  std::string big = bytes;
+  while (big.size() < k_enough) {
+    big += body;
+  }
+  run_result alone = run_once(setup, big, true, 0);
+  run_result ahead = run_once(setup, big, true, 2);
+  if (alone.status != ahead.status || alone.console != ahead.console ||
+      alone.report != ahead.report) {
+    return "reading ahead changed the run";
+  }
+  return {};
+}
+
 }  // namespace
 
 fuzz_outcome run_fuzz_input(const std::uint8_t* data, std::size_t size) {
@@ -255,6 +280,12 @@ fuzz_outcome run_fuzz_input(const std::uint8_t* data, std::size_t size) {
   }
   if (setup.sole_request) {
     return outcome;
+  }
+  if (size > 0 && data[size - 1] % 16 == 0) {
+    outcome.problem = compare_read_ahead(setup, bytes);
+    if (!outcome.problem.empty()) {
+      return outcome;
+    }
   }
   bool stops_asked = setup.key_test != 0 || setup.injected != fault::none ||
                      setup.answer != std::optional<int>('y');
