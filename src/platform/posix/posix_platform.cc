@@ -4,10 +4,9 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <ctime>
-#include <thread>
 
+#include "../scan_workers.h"
 #include "posix_parts.h"
 #include "posix_terminal.h"
 
@@ -34,18 +33,6 @@ void keep_signals_away() {
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
-// Threads to take the export apart: the run itself and the report's writer
-// keep a processor each, and beyond a dozen the run is the limit.
-unsigned scan_workers() {
-  constexpr unsigned k_most_workers = 12;
-  constexpr unsigned k_kept = 2;
-  unsigned processors = std::thread::hardware_concurrency();
-  if (processors <= k_kept) {
-    return processors > 1 ? 1 : 0;
-  }
-  return std::min(processors - k_kept, k_most_workers);
-}
-
 }  // namespace
 
 struct posix_platform::parts {
@@ -60,9 +47,9 @@ posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
   m_parts = std::make_unique<parts>();
-  m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
-                                                   m_parts->clock, m_parts->files, m_parts->memory,
-                                                   scan_workers(), true, keep_signals_away});
+  m_services = std::make_unique<platform>(
+      platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
+               default_scan_workers(), default_scan_workers() > 0, keep_signals_away});
 }
 
 posix_platform::~posix_platform() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "../scan_workers.h"
 #include "wide_text.h"
 #include "win32_parts.h"
 
@@ -103,8 +104,9 @@ struct win32_platform::parts {
 win32_platform::win32_platform() {
   win32::install_stop_handler();
   m_parts = std::make_unique<parts>();
-  m_services = std::make_unique<platform>(platform{
-      m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory});
+  m_services = std::make_unique<platform>(
+      platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
+               default_scan_workers(), default_scan_workers() > 0, nullptr});
 }
 
 win32_platform::~win32_platform() {
