@@ -27,6 +27,15 @@ std::string_view rest_after_first_word(std::string_view text);
 
 // The subtotal block of one month, with its estimated service fee.
 void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count);
+// The room a subtotal block takes at most: the rules, the fixed texts, a
+// label of 15 characters and three figures of single precision at their
+// widest, line ends doubled.
+inline constexpr std::size_t k_month_block_room = 512;
+// The block's text, in its stored form.
+char* put_month_total(char* to, std::string_view label, float total, std::int64_t count,
+                      bool extra_rate);
+// Writes a block made already by put_month_total, as print_month_total would.
+void write_month_total(run_state& run, std::string_view block);
 // The service fee of a month of `count` payments, and the cost per payment.
 struct month_fee {
   float fee = 0.0f;

@@ -56,6 +56,11 @@ struct month_run {
   std::uint32_t first_record = 0;
   std::uint64_t month_key = 0;  // packed_month_key of their dates
   fixed_text<14> date;          // of the last of them
+  // The subtotal block of the month before, made already when that month
+  // began in the same book (its payments all in it): at closing_at in the
+  // book's month text, closing_size bytes; 0 when not made.
+  std::uint32_t closing_at = 0;
+  std::uint32_t closing_size = 0;
 };
 
 // A book's contents; the texts of the detail lines follow each other in
@@ -68,6 +73,7 @@ struct record_book {
   const char* text = nullptr;
   const month_run* months = nullptr;
   std::uint32_t month_count = 0;
+  const char* month_text = nullptr;
 };
 
 // The room a book is written into. `text` has 16 readable bytes behind
@@ -83,6 +89,10 @@ struct record_book_room {
   std::size_t text_size = 0;
   month_run* months = nullptr;
   std::size_t months_size = 0;
+  char* month_text = nullptr;
+  std::size_t month_text_size = 0;
+  // The fee plan of the run, for the subtotal blocks.
+  bool extra_rate = false;
 };
 
 class record_book_writer {
@@ -101,6 +111,11 @@ class record_book_writer {
   std::uint32_t m_lines = 0;
   std::uint32_t m_text = 0;
   std::uint32_t m_months = 0;
+  std::uint32_t m_month_text = 0;
+  // The month at hand: the sum and count of its payments so far, in the
+  // order the run adds them.
+  float m_month_total = 0.0f;
+  std::uint32_t m_month_count = 0;
   std::uint32_t m_stopped = 0;
   std::uint32_t m_lines_end = 0;
   std::uint32_t m_chars_end = 0;

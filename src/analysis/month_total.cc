@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cinttypes>
+#include <cstring>
 
 #include "tolb/analysis.h"
 #include "tolb/page_control.h"
@@ -14,9 +15,6 @@ constexpr std::int64_t k_block_size = 10;
 constexpr double k_block_surcharge = 3.5;
 constexpr std::string_view k_rule =
     "-------------------------------------------------------------------------------";
-// The block with its line ends doubled: the rules, the fixed texts, a label
-// of 15 characters and three figures of single precision at their widest.
-constexpr std::size_t k_block_room = 512;
 
 }  // namespace
 
@@ -36,29 +34,42 @@ month_fee monthly_fee(std::int64_t count, bool extra_rate) {
   return result;
 }
 
-void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count) {
-  month_fee fee = monthly_fee(count, run.extra_rate);
-  report_pages& pages = run.pages;
+char* put_month_total(char* to, std::string_view label, float total, std::int64_t count,
+                      bool extra_rate) {
+  month_fee fee = monthly_fee(count, extra_rate);
   // A block per month, so built in place rather than through printf:
   // "\n%s", then "\n%5s   $%9.2f    %s %3d      %s $%6.2f      %s $%4.2f",
   // "\n%s" and "\n".
-  if (char* to = pages.reserve(k_block_room)) {
-    to = put_line_feed(to);
-    to = put_text(to, k_rule);
-    to = put_line_feed(to);
-    to = put_right(to, label, 5);
-    to = put_text(to, "   $");
-    to = put_fixed2(to, static_cast<double>(total), 9);
-    to = put_text(to, "    Pymts: ");
-    to = put_int(to, count, 3);
-    to = put_text(to, "      Fee: $");
-    to = put_fixed2(to, static_cast<double>(fee.fee), 6);
-    to = put_text(to, "      Per Pymt Cost: $");
-    to = put_fixed2(to, static_cast<double>(fee.cost_per_payment), 4);
-    to = put_line_feed(to);
-    to = put_text(to, k_rule);
-    to = put_line_feed(to);
-    pages.commit(to);
+  to = put_line_feed(to);
+  to = put_text(to, k_rule);
+  to = put_line_feed(to);
+  to = put_right(to, label, 5);
+  to = put_text(to, "   $");
+  to = put_fixed2(to, static_cast<double>(total), 9);
+  to = put_text(to, "    Pymts: ");
+  to = put_int(to, count, 3);
+  to = put_text(to, "      Fee: $");
+  to = put_fixed2(to, static_cast<double>(fee.fee), 6);
+  to = put_text(to, "      Per Pymt Cost: $");
+  to = put_fixed2(to, static_cast<double>(fee.cost_per_payment), 4);
+  to = put_line_feed(to);
+  to = put_text(to, k_rule);
+  return put_line_feed(to);
+}
+
+void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count) {
+  report_pages& pages = run.pages;
+  if (char* to = pages.reserve(k_month_block_room)) {
+    pages.commit(put_month_total(to, label, total, count, run.extra_rate));
+  }
+  count_lines(run, 4);
+}
+
+void write_month_total(run_state& run, std::string_view block) {
+  report_pages& pages = run.pages;
+  if (char* to = pages.reserve(k_month_block_room)) {
+    std::memcpy(to, block.data(), block.size());
+    pages.commit(to + block.size());
   }
   count_lines(run, 4);
 }

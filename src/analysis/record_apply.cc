@@ -69,7 +69,7 @@ void count_payment(run_totals& totals, const payment_item& payment) {
   totals.month_total += payment.amount;
 }
 
-void close_month_if_changed(run_state& run, const month_run& month) {
+void close_month_if_changed(run_state& run, const record_book& book, const month_run& month) {
   run_totals& totals = run.totals;
   // month_changed, with the short cut for the common date texts; the key of
   // the record before is kept beside its date. The label is wanted only by
@@ -78,7 +78,12 @@ void close_month_if_changed(run_state& run, const month_run& month) {
     run.previous_date.assign(month.date.view());
     run.previous_month_key = month.month_key;
   }
-  if (month.month_key != run.previous_month_key) {
+  if (month.closing_size > 0) {
+    // Made ahead, with the very sum and count the run holds.
+    write_month_total(run, {book.month_text + month.closing_at, month.closing_size});
+    totals.month_total = 0.0f;
+    totals.month_count = 0;
+  } else if (month.month_key != run.previous_month_key) {
     // Room beyond the longest key, so that copying a key may move whole words.
     char previous_key[8];
     std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
@@ -130,7 +135,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
   totals.chars_read += mark.chars_end - before.chars_end;
   ++totals.records_scanned;
   if (month != nullptr) {
-    close_month_if_changed(run, *month);
+    close_month_if_changed(run, book, *month);
   }
   if (totals.records_scanned % k_progress_every == 0) {
     show_progress(run);
@@ -206,17 +211,14 @@ std::uint32_t quiet_end(run_state& run, const record_book& book, std::uint32_t f
     return book.marks[last].lines_end - before.lines_end <= quiet &&
            room_needed(book, first, last) <= room;
   };
-  std::uint32_t low = first;  // records before low fit
-  std::uint32_t high = limit;
-  while (low < high) {
-    std::uint32_t middle = low + (high - low) / 2;
-    if (fits(middle)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
+  // Forward, not by halving: the marks were written by another processor,
+  // and those read in order come in ahead of their use, as the records'
+  // application reads them again right after.
+  std::uint32_t end = first;
+  while (end < limit && fits(end)) {
+    ++end;
   }
-  return low;
+  return end;
 }
 
 // Records from `first` up to `end` in which nothing can happen but their

@@ -88,16 +88,36 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
   std::uint64_t month_key = packed_month_key(record.date.view());
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
+  // The block closing the month before is made here when that month began
+  // in this book, so that all its payments were added here too.
+  bool close_month = new_month && m_months >= 2;
   if (m_records == m_room.marks_size || m_payments + payments > m_room.payments_size ||
       m_lines + detail_lines > m_room.line_ends_size ||
       m_text + detail_lines * k_detail_room > m_room.text_size ||
-      (new_month && m_months == m_room.months_size)) {
+      (new_month && m_months == m_room.months_size) ||
+      (close_month && m_month_text + k_month_block_room > m_room.month_text_size)) {
     return false;
   }
   if (new_month) {
     month_run& run = m_room.months[m_months++];
+    run = month_run{};
     run.first_record = m_records;
     run.month_key = month_key;
+    if (close_month) {
+      const month_run& before = m_room.months[m_months - 2];
+      // Room beyond the longest key, so that copying a key may move whole
+      // words.
+      char label[8];
+      std::size_t label_size = quick_month_key(before.date.view(), label);
+      char* block = m_room.month_text + m_month_text;
+      char* end = put_month_total(block, {label, label_size}, m_month_total, m_month_count,
+                                  m_room.extra_rate);
+      run.closing_at = m_month_text;
+      run.closing_size = static_cast<std::uint32_t>(end - block);
+      m_month_text += run.closing_size;
+    }
+    m_month_total = 0.0f;
+    m_month_count = 0;
   }
   m_room.months[m_months - 1].date.assign(record.date.view());
 
@@ -120,6 +140,8 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
     }
     end_line();
     m_room.payments[m_payments++] = payment;
+    m_month_total += payment.amount;
+    ++m_month_count;
   }
   if (classes & k_pending) {
     payment_item payment = payment_of(record, k_payment_pending);
@@ -128,6 +150,8 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
     to = put_text(to, "<Not Transmitted>");
     end_line();
     m_room.payments[m_payments++] = payment;
+    m_month_total += payment.amount;
+    ++m_month_count;
   }
   if (classes & k_stopped) {
     to = put_detail_start(to, record, "0.00");
@@ -166,6 +190,7 @@ record_book record_book_writer::book() const {
   book.text = m_room.text;
   book.months = m_room.months;
   book.month_count = m_months;
+  book.month_text = m_room.month_text;
   return book;
 }
 

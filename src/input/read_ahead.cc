@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tolb/analysis.h"
 #include "tolb/export_region.h"
 #include "tolb/record_book.h"
 
@@ -27,6 +28,7 @@ constexpr std::size_t k_book_payments = 1024;
 constexpr std::size_t k_book_lines = 2048;
 constexpr std::size_t k_book_text = 96 * 1024;
 constexpr std::size_t k_book_months = 64;
+constexpr std::size_t k_book_month_text = k_book_months * k_month_block_room;
 constexpr std::size_t k_amount_room = 2048;
 static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
 
@@ -56,6 +58,7 @@ struct slot {
   std::unique_ptr<std::uint32_t[]> line_ends;
   std::unique_ptr<char[]> text;
   std::unique_ptr<month_run[]> months;
+  std::unique_ptr<char[]> month_text;
   std::unique_ptr<region_amount[]> amounts;
   std::size_t size = 0;
   bool failed = false;
@@ -67,8 +70,8 @@ struct slot {
 
 class read_ahead final : public block_source {
  public:
-  read_ahead(input_file& file, void (*on_thread_start)()) noexcept
-      : m_file(file), m_on_thread_start(on_thread_start) {}
+  read_ahead(input_file& file, void (*on_thread_start)(), bool extra_rate) noexcept
+      : m_file(file), m_on_thread_start(on_thread_start), m_extra_rate(extra_rate) {}
   ~read_ahead() override { stop(); }
 
   // False when the memory or the threads could not be had.
@@ -88,6 +91,7 @@ class read_ahead final : public block_source {
 
   input_file& m_file;
   void (*m_on_thread_start)();
+  bool m_extra_rate;
   std::unique_ptr<slot[]> m_slots;
   std::size_t m_slot_count = 0;
   std::vector<std::thread> m_threads;
@@ -116,6 +120,7 @@ bool read_ahead::start(unsigned workers) {
       // Behind the room, a few words that a text's last copy step may read.
       each.text.reset(new char[k_book_text + 16]);
       each.months.reset(new month_run[k_book_months]);
+      each.month_text.reset(new char[k_book_month_text]);
       each.amounts.reset(new region_amount[k_amount_room]);
     }
     for (unsigned i = 0; i < workers; ++i) {
@@ -173,6 +178,9 @@ void read_ahead::take_apart(slot& block) {
     room.book = {block.marks.get(),     k_book_records, block.payments.get(), k_book_payments,
                  block.line_ends.get(), k_book_lines,   block.text.get(),     k_book_text,
                  block.months.get(),    k_book_months};
+    room.book.month_text = block.month_text.get();
+    room.book.month_text_size = k_book_month_text;
+    room.book.extra_rate = m_extra_rate;
     room.amounts = block.amounts.get();
     room.amounts_size = k_amount_room;
     block.region = scan_region(block.data.get(), block.size, room);
@@ -213,11 +221,12 @@ export_block read_ahead::next_block() {
 }  // namespace
 
 std::unique_ptr<block_source> start_read_ahead(input_file& file, unsigned workers,
-                                               void (*on_thread_start)()) {
+                                               void (*on_thread_start)(), bool extra_rate) {
   if (workers == 0) {
     return nullptr;
   }
-  auto source = std::unique_ptr<read_ahead>(new (std::nothrow) read_ahead(file, on_thread_start));
+  auto source =
+      std::unique_ptr<read_ahead>(new (std::nothrow) read_ahead(file, on_thread_start, extra_rate));
   if (!source || !source->start(workers)) {
     return nullptr;
   }
@@ -231,7 +240,7 @@ std::unique_ptr<block_source> start_read_ahead(input_file& file, unsigned worker
 namespace tolb {
 
 // Built without threads: the stream reads on its own.
-std::unique_ptr<block_source> start_read_ahead(input_file&, unsigned, void (*)()) {
+std::unique_ptr<block_source> start_read_ahead(input_file&, unsigned, void (*)(), bool) {
   return nullptr;
 }
 

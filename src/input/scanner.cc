@@ -158,8 +158,8 @@ void scan_export(run_state& run) {
   export_stream& reader = *run.export_reader;
   read_ahead_scope ahead{reader, nullptr};
   if (!reader.finished()) {
-    ahead.source =
-        start_read_ahead(*run.export_file, run.sys.scan_workers, run.sys.on_worker_start);
+    ahead.source = start_read_ahead(*run.export_file, run.sys.scan_workers, run.sys.on_worker_start,
+                                    run.extra_rate);
     if (ahead.source) {
       reader.attach(*ahead.source);
     }

@@ -100,6 +100,10 @@ struct outcome {
   std::uint64_t key_tests = 0;
 };
 
+// The command line of the runs compared; the second fee plan is the one
+// the month blocks made ahead must follow too.
+std::vector<std::string> arguments = {"a.qif", "a.rpt"};
+
 template <typename Setup>
 outcome run_once(const std::string& bytes, unsigned workers, Setup setup) {
   testing::fake_platform fake;
@@ -107,7 +111,7 @@ outcome run_once(const std::string& bytes, unsigned workers, Setup setup) {
   fake.files.files["a.qif"] = bytes;
   setup(fake);
   outcome result;
-  result.status = fake.run({"a.qif", "a.rpt"});
+  result.status = fake.run(arguments);
   result.console = fake.console.text();
   result.report = fake.report("a.rpt");
   result.figures = fake.console.figures;
@@ -149,6 +153,14 @@ TEST(read_ahead, gives_the_same_run_over_many_shapes_of_export) {
     // Keys taken from a file: a test at every line.
     expect_same_runs(bytes, [](testing::fake_platform&) {});
   }
+}
+
+TEST(read_ahead, makes_the_month_blocks_of_either_fee_plan_the_same) {
+  std::string bytes = make_export({13, 9000, false, 40, 0, 5});
+  arguments = {"a.qif", "a.rpt", "/x"};
+  expect_same_runs(bytes, quiet_keyboard);
+  arguments = {"a.qif", "a.rpt"};
+  expect_same_runs(bytes, quiet_keyboard);
 }
 
 TEST(read_ahead, ends_the_same_at_a_bang_line_a_ctrl_z_or_the_end_without_a_line_feed) {
