@@ -37,20 +37,28 @@ std::string_view rest_after_first_word(std::string_view text) {
   return text.substr(i);
 }
 
+namespace {
+
+qif_record fresh_record() {
+  qif_record record;
+  record.date.assign(k_empty_mark);
+  record.amount_text.assign(k_empty_mark);
+  record.check_number.assign(k_empty_mark);
+  record.payee.assign(k_empty_mark);
+  record.address.assign(k_empty_mark);
+  record.memo.assign(k_empty_mark);
+  record.stop_note.assign(k_empty_mark);
+  record.cleared.assign(" ");
+  return record;
+}
+
+}  // namespace
+
 void qif_record::reset() {
-  // Field by field: building a whole fresh record costs more than the rest
-  // of a short record's work.
-  date.assign(k_empty_mark);
-  amount_text.assign(k_empty_mark);
-  check_number.assign(k_empty_mark);
-  payee.assign(k_empty_mark);
-  address.assign(k_empty_mark);
-  memo.assign(k_empty_mark);
-  stop_note.assign(k_empty_mark);
-  cleared.assign(" ");
-  amount = 0.0f;
-  address_lines = 0;
-  payee_hash = 0;
+  // A copy of a record made once: a few wide moves, where the fields set
+  // one by one each check their text against their own room.
+  static const qif_record k_fresh = fresh_record();
+  *this = k_fresh;
 }
 
 void end_of_record(run_state& run) {

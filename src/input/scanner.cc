@@ -106,10 +106,26 @@ namespace {
 // by the summary, which a stop in between never reaches.
 void apply_region(run_state& run, const export_region& region, std::uint32_t& quiet) {
   apply_record_book(run, region.book, quiet);
-  run_sink sink{run};
+  // The sums in order, kept in registers rather than in the run's memory,
+  // where every addition would wait on the store of the one before.
+  run_totals& totals = run.totals;
+  float credit_total = totals.credit_total;
+  float debit_total = totals.debit_total;
+  std::int64_t debits = 0;
   for (std::size_t i = 0; i < region.amount_count; ++i) {
-    sink.amount_line(region.amounts[i].debit != 0, region.amounts[i].amount);
+    const region_amount& amount = region.amounts[i];
+    if (amount.debit != 0) {
+      debit_total += amount.amount;
+      ++debits;
+    } else {
+      credit_total += amount.amount;
+    }
   }
+  totals.credit_total = credit_total;
+  totals.debit_total = debit_total;
+  totals.debit_count += debits;
+  totals.credit_count += static_cast<std::int64_t>(region.amount_count) - debits;
+  run_sink sink{run};
   if (region.has_date) {
     sink.date_line(region.first_date);
     sink.date_line(region.last_date);
