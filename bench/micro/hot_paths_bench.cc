@@ -13,6 +13,7 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
+#include "tolb/export_region.h"
 #include "tolb/export_stream.h"
 #include "tolb/input.h"
 #include "tolb/platform.h"
@@ -167,6 +168,38 @@ void bm_line_loop(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(bm_line_loop)->Unit(benchmark::kMillisecond);
+
+// One worker's share of reading ahead: a block of the export taken apart
+// into a record book, as each worker does for every block it reads.
+void bm_region_scan(benchmark::State& state) {
+  std::string text = make_export(20000, 1000, true);
+  std::vector<char> block(export_stream::block_size + export_stream::block_tail, '\0');
+  std::memcpy(block.data(), text.data() + 65536, export_stream::block_size);
+  std::vector<record_mark> marks(2048);
+  std::vector<payment_item> payments(1024);
+  std::vector<std::uint32_t> line_ends(2048);
+  std::vector<char> book_text(96 * 1024 + 16);
+  std::vector<month_run> months(64);
+  std::vector<char> month_text(64 * k_month_block_room);
+  std::vector<region_amount> amounts(2048);
+  region_buffers room;
+  room.book = {marks.data(),     marks.size(),     payments.data(),   payments.size(),
+               line_ends.data(), line_ends.size(), book_text.data(),  book_text.size() - 16,
+               months.data(),    months.size(),    month_text.data(), month_text.size()};
+  room.amounts = amounts.data();
+  room.amounts_size = amounts.size();
+  std::size_t records = 0;
+  for (auto _ : state) {
+    export_region region = scan_region(block.data(), export_stream::block_size, room);
+    records += region.book.records;
+    benchmark::DoNotOptimize(region);
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * export_stream::block_size));
+  state.counters["records"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(bm_region_scan);
 
 const std::vector<std::pair<std::string, std::string>>& span_cases() {
   static const std::vector<std::pair<std::string, std::string>> cases = [] {
