@@ -32,9 +32,10 @@ constexpr std::size_t k_book_month_text = k_book_months * k_month_block_room;
 constexpr std::size_t k_amount_room = 2048;
 static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
 
-// Blocks beyond those the workers hold: one for the run and a few ready, so
-// that no thread waits on another in the common case.
-constexpr unsigned k_spare_slots = 3;
+// Each worker has slots of its own, so that a slot's memory stays in the
+// cache of the processor that writes it: one being read and taken apart,
+// one waiting for the run.
+constexpr unsigned k_slots_per_worker = 2;
 // Waking a sleeping thread costs the waker tens of microseconds on a virtual
 // machine, more than a block's work, so no thread here ever wakes another:
 // a worker that finds no free slot, and the run when its next block is not
@@ -66,6 +67,8 @@ struct slot {
   bool has_region = false;
   // The number of the block the slot holds, once it has been taken apart.
   std::atomic<std::uint64_t> ready{k_no_block};
+  // The number of the block read into it last (its worker's own).
+  std::uint64_t number = k_no_block;
 };
 
 class read_ahead final : public block_source {
@@ -79,21 +82,29 @@ class read_ahead final : public block_source {
   export_block next_block() override;
 
  private:
-  // Each worker reads the next block (the reads one at a time, in the
-  // file's order, as the stream would make them) and takes it apart.
-  void work();
-  // Reads the next block into its slot; false once the file has ended or
-  // failed, or the source stops.
-  bool read_next(std::uint64_t& number);
+  // Each worker reads the next block into a free slot of its own (the
+  // reads one at a time, in the file's order, as the stream would make
+  // them) and takes it apart.
+  void work(unsigned worker);
+  // A slot of the worker's that the run is done with; null once the source
+  // stops.
+  slot* free_slot(unsigned worker);
+  // Reads the next block into the slot; false once the file has ended or
+  // failed before.
+  bool read_next(slot& target);
   void take_apart(slot& block);
   void stop();
-  slot& slot_of(std::uint64_t number) { return m_slots[number % m_slot_count]; }
+  // Where the run finds block `number`: the slot its worker read it into.
+  std::atomic<slot*>& place_of(std::uint64_t number) { return m_places[number % m_slot_count]; }
 
   input_file& m_file;
   void (*m_on_thread_start)();
   bool m_extra_rate;
   std::unique_ptr<slot[]> m_slots;
   std::size_t m_slot_count = 0;
+  // By block number, modulo the slots: no more blocks than slots are ever
+  // read and not yet given back.
+  std::unique_ptr<std::atomic<slot*>[]> m_places;
   std::vector<std::thread> m_threads;
   char m_empty_block[export_stream::block_tail] = {};
   std::atomic<bool> m_stopping{false};
@@ -108,9 +119,13 @@ class read_ahead final : public block_source {
 };
 
 bool read_ahead::start(unsigned workers) {
-  m_slot_count = workers + k_spare_slots;
+  m_slot_count = std::size_t{workers} * k_slots_per_worker;
   try {
     m_slots.reset(new slot[m_slot_count]);
+    m_places.reset(new std::atomic<slot*>[m_slot_count]);
+    for (std::size_t i = 0; i < m_slot_count; ++i) {
+      m_places[i].store(nullptr);
+    }
     for (std::size_t i = 0; i < m_slot_count; ++i) {
       slot& each = m_slots[i];
       each.data.reset(new char[export_stream::block_size + export_stream::block_tail]);
@@ -124,7 +139,7 @@ bool read_ahead::start(unsigned workers) {
       each.amounts.reset(new region_amount[k_amount_room]);
     }
     for (unsigned i = 0; i < workers; ++i) {
-      m_threads.emplace_back([this] { work(); });
+      m_threads.emplace_back([this, i] { work(i); });
     }
   } catch (const std::bad_alloc&) {
     stop();
@@ -144,26 +159,35 @@ void read_ahead::stop() {
   m_threads.clear();
 }
 
-bool read_ahead::read_next(std::uint64_t& number) {
+slot* read_ahead::free_slot(unsigned worker) {
+  // A slot is free once the run has been handed the block after the one it
+  // holds: the run gives a block back by asking for the next.
+  for (;;) {
+    std::uint64_t handed = m_blocks_handed.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < k_slots_per_worker; ++i) {
+      slot& own = m_slots[worker * k_slots_per_worker + i];
+      if (own.number == k_no_block || own.number + 2 <= handed) {
+        return &own;
+      }
+    }
+    if (m_stopping.load()) {
+      return nullptr;
+    }
+    std::this_thread::sleep_for(k_worker_pause);
+  }
+}
+
+bool read_ahead::read_next(slot& target) {
   std::lock_guard lock(m_read_mutex);
   if (m_read_over) {
     return false;
   }
-  number = m_blocks_read;
-  // The slot is free once the run has been handed the block after the one
-  // that last used it: the run gives a block back by asking for the next.
-  while (number + 1 >= m_blocks_handed.load(std::memory_order_acquire) + m_slot_count) {
-    if (m_stopping.load()) {
-      return false;
-    }
-    std::this_thread::sleep_for(k_worker_pause);
-  }
-  slot& target = slot_of(number);
+  std::uint64_t number = m_blocks_read++;
   std::ptrdiff_t got = m_file.read(target.data.get(), export_stream::block_size);
+  target.number = number;
   target.failed = got < 0;
   target.size = got > 0 ? static_cast<std::size_t>(got) : 0;
   std::memset(target.data.get() + target.size, 0, export_stream::block_tail);
-  ++m_blocks_read;
   if (got <= 0) {
     m_read_over = true;
     m_last_block.store(number);
@@ -188,15 +212,18 @@ void read_ahead::take_apart(slot& block) {
   }
 }
 
-void read_ahead::work() {
+void read_ahead::work(unsigned worker) {
   if (m_on_thread_start) {
     m_on_thread_start();
   }
-  std::uint64_t number = 0;
-  while (!m_stopping.load(std::memory_order_relaxed) && read_next(number)) {
-    slot& block = slot_of(number);
-    take_apart(block);
-    block.ready.store(number, std::memory_order_release);
+  while (!m_stopping.load(std::memory_order_relaxed)) {
+    slot* block = free_slot(worker);
+    if (block == nullptr || !read_next(*block)) {
+      return;
+    }
+    take_apart(*block);
+    place_of(block->number).store(block, std::memory_order_release);
+    block->ready.store(block->number, std::memory_order_release);
   }
 }
 
@@ -206,8 +233,12 @@ export_block read_ahead::next_block() {
     // Asked past the end: the stream asks once only, but stay safe.
     return {m_empty_block, 0, false, nullptr};
   }
-  slot& block = slot_of(number);
-  for (int spins = 0; block.ready.load(std::memory_order_acquire) != number; ++spins) {
+  slot* block = nullptr;
+  for (int spins = 0;; ++spins) {
+    block = place_of(number).load(std::memory_order_acquire);
+    if (block != nullptr && block->ready.load(std::memory_order_acquire) == number) {
+      break;
+    }
     if (spins < k_run_spins) {
       relax();
     } else {
@@ -215,7 +246,8 @@ export_block read_ahead::next_block() {
     }
   }
   m_blocks_handed.store(number + 1, std::memory_order_release);
-  return {block.data.get(), block.size, block.failed, block.has_region ? &block.region : nullptr};
+  return {block->data.get(), block->size, block->failed,
+          block->has_region ? &block->region : nullptr};
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 namespace tolb {
 
 // The run itself and the report's writer keep a processor each, and beyond
-// a dozen workers the run is the limit. None where threads are not had.
+// eight workers the run is the limit (more measured no faster, at a block
+// and its book more memory each). None where threads are not had.
 inline unsigned default_scan_workers() {
 #if TOLB_HAS_THREADS
-  constexpr unsigned k_most_workers = 12;
+  constexpr unsigned k_most_workers = 8;
   constexpr unsigned k_kept = 2;
   unsigned processors = std::thread::hardware_concurrency();
   if (processors <= k_kept) {

@@ -213,6 +213,7 @@ TEST(read_ahead, report_written_in_the_background_is_the_same) {
   auto background = [](testing::fake_platform& fake) {
     fake.keyboard.quiet = 37;
     fake.services.background_report_writes = true;
+    fake.files.console = nullptr;
   };
   outcome alone = run_once(bytes, 0, quiet_keyboard);
   outcome ahead = run_once(bytes, 3, background);

@@ -129,6 +129,8 @@ class fake_files final : public file_port {
   // The size of each report write, failed ones included.
   std::vector<std::size_t> write_sizes;
   // For each report write: whether the console showed the scan done by then.
+  // Not made when the report is written by a thread of its own, which must
+  // not look at the console the run writes meanwhile.
   std::vector<bool> writes_after_scan;
   const fake_console* console = nullptr;
 
