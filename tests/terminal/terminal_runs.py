@@ -461,8 +461,17 @@ class shell:
         self.win.keys("Enter")
 
     def file(self, name):
+        """A file the shell writes with echo or stty: whole once it ends with
+        a line feed (the redirection makes it, empty, before the command
+        writes)."""
         path = os.path.join(self.dir, name)
-        wait_until(name + " written", lambda: os.path.exists(path))
+
+        def whole():
+            if not os.path.exists(path):
+                return False
+            with open(path, "rb") as f:
+                return f.read().endswith(b"\n")
+        wait_until(name + " written", whole)
         with open(path, "rb") as f:
             return f.read()
 
