@@ -164,6 +164,121 @@ const listing_slot* take_first(std::vector<sorted_part>& parts) {
   return first == nullptr ? nullptr : first->next++;
 }
 
+// The listing's lines in chunks: the slots of a chunk taken in order from
+// the sorted parts, its lines made by a few threads at once (each into a
+// text of its own), then written by the run line by line as before.
+constexpr std::size_t k_chunk_lines = 32768;
+
+class listing_chunks {
+ public:
+  listing_chunks(run_state& run, std::size_t lines, std::size_t makers)
+      : m_on_thread_start(run.sys.on_worker_start),
+        m_makers(std::max<std::size_t>(makers, 1)),
+        m_lines(lines) {
+    try {
+      m_order.reserve(lines);
+      m_texts.resize(m_makers);
+      for (made_text& text : m_texts) {
+        std::size_t share = lines / m_makers + 1;
+        text.bytes.resize(share * k_listing_room);
+        text.ends.reserve(share);
+      }
+    } catch (const std::bad_alloc&) {
+      stop_no_memory(run);
+    }
+  }
+
+  // Takes the next chunk's slots and makes their lines.
+  void make_next(std::vector<sorted_part>& parts) {
+    m_order.clear();
+    while (m_order.size() < m_lines) {
+      const listing_slot* slot = take_first(parts);
+      if (slot == nullptr) {
+        break;
+      }
+      m_order.push_back(slot->node);
+    }
+    std::size_t share = (m_order.size() + m_makers - 1) / m_makers;
+    auto make_share = [this, share](std::size_t maker) {
+      made_text& text = m_texts[maker];
+      text.ends.clear();
+      std::size_t first = std::min(m_order.size(), maker * share);
+      std::size_t end = std::min(m_order.size(), first + share);
+      char* start = text.bytes.data();
+      char* to = start;
+      // The nodes lie in the order of first appearance, scattered against
+      // that of the names, so each is asked for some lines ahead.
+      constexpr std::size_t k_ahead = 16;
+      for (std::size_t i = first; i < end; ++i) {
+#if defined(__GNUC__)
+        if (i + k_ahead < end) {
+          __builtin_prefetch(m_order[i + k_ahead]);
+        }
+#endif
+        to = put_listing_line(to, *m_order[i]);
+        text.ends.push_back(static_cast<std::uint32_t>(to - start));
+      }
+    };
+#if TOLB_HAS_THREADS
+    std::vector<std::thread> threads;
+    if (m_order.size() >= k_slots_per_sorting_thread) {
+      try {
+        for (std::size_t maker = 1; maker < m_makers; ++maker) {
+          threads.emplace_back([&make_share, maker, start = m_on_thread_start] {
+            if (start) {
+              start();
+            }
+            make_share(maker);
+          });
+        }
+      } catch (const std::system_error&) {
+        // The shares no thread took are made here.
+      }
+    }
+    for (std::size_t maker = threads.size() + 1; maker < m_makers; ++maker) {
+      make_share(maker);
+    }
+    make_share(0);
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+#else
+    for (std::size_t maker = 0; maker < m_makers; ++maker) {
+      make_share(maker);
+    }
+#endif
+  }
+
+  // Writes the lines made; returns how many.
+  std::size_t write(run_state& run) {
+    report_pages& pages = run.pages;
+    for (const made_text& text : m_texts) {
+      std::uint32_t start = 0;
+      for (std::uint32_t end : text.ends) {
+        if (char* to = pages.reserve(k_listing_room)) {
+          std::memcpy(to, text.bytes.data() + start, end - start);
+          pages.commit(to + (end - start));
+        }
+        count_lines(run, 1);
+        start = end;
+      }
+    }
+    return m_order.size();
+  }
+
+ private:
+  struct made_text {
+    std::vector<char> bytes;
+    std::vector<std::uint32_t> ends;
+  };
+
+  void (*m_on_thread_start)();
+  std::size_t m_makers;
+  std::size_t m_lines;  // in a chunk
+  std::vector<const payee_node*> m_order;
+  std::vector<made_text> m_texts;
+};
+
 }  // namespace
 
 payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash) {
@@ -228,34 +343,10 @@ void print_payee_list(run_state& run, payee_node* head) {
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");
   std::vector<sorted_part> parts = sort_in_parts(run, slots);
-  report_pages& pages = run.pages;
-  // The nodes come in the order of the names, scattered over memory, so each
-  // is asked for some lines ahead of its turn: the lines ahead are kept in a
-  // small ring.
-  constexpr std::size_t k_ahead = 16;
-  const listing_slot* ring[k_ahead] = {};
-  std::size_t filled = 0;
-  for (; filled < k_ahead; ++filled) {
-    ring[filled] = take_first(parts);
-    if (ring[filled] == nullptr) {
-      break;
-    }
-#if defined(__GNUC__)
-    __builtin_prefetch(ring[filled]->node);
-#endif
-  }
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const listing_slot* slot = ring[i % k_ahead];
-    if (const listing_slot* later = take_first(parts)) {
-      ring[i % k_ahead] = later;
-#if defined(__GNUC__)
-      __builtin_prefetch(later->node);
-#endif
-    }
-    if (char* to = pages.reserve(k_listing_room)) {
-      pages.commit(put_listing_line(to, *slot->node));
-    }
-    count_lines(run, 1);
+  listing_chunks chunks(run, std::min(slots.size(), k_chunk_lines), parts.size());
+  for (std::size_t done = 0; done < slots.size();) {
+    chunks.make_next(parts);
+    done += chunks.write(run);
   }
   run.pages.print(
       "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",

@@ -94,12 +94,35 @@ void print_page_header(run_state& run) {
 
 void print_summary_header(run_state& run) {
   report_pages& pages = run.pages;
-  pages.print("\n\f\n\n%50s", "Electronic Payments Summary");
   // Without any date line there is no period to count.
   int days = run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
-  pages.print("\n%24s%8s Through %8s\n%28s%4d Day Report", " ", run.first_date.c_str(),
-              run.last_date.c_str(), " ", days);
-  pages.print("\n\n%s%67s%2" PRId64, run.today_text.c_str(), "Page ", pages.page_number);
+  // One header per 52 listing lines: built in place as the detail page
+  // header is. "\n\f\n\n%50s", "\n%24s%8s Through %8s\n%28s%4d Day Report",
+  // "\n\n%s%67s%2ld"; the texts put in hold no line feed.
+  char* to = pages.reserve(k_page_header_room);
+  if (to == nullptr) {
+    return;
+  }
+  to = put_line_feed(to);
+  *to++ = '\f';
+  to = put_line_feed(to);
+  to = put_line_feed(to);
+  to = put_right(to, "Electronic Payments Summary", 50);
+  to = put_line_feed(to);
+  to = put_right(to, " ", 24);
+  to = put_right(to, run.first_date.view(), 8);
+  to = put_text(to, " Through ");
+  to = put_right(to, run.last_date.view(), 8);
+  to = put_line_feed(to);
+  to = put_right(to, " ", 28);
+  to = put_int(to, days, 4);
+  to = put_text(to, " Day Report");
+  to = put_line_feed(to);
+  to = put_line_feed(to);
+  to = put_text(to, run.today_text.view());
+  to = put_right(to, "Page ", 67);
+  to = put_int(to, pages.page_number, 2);
+  pages.commit(to);
 }
 
 }  // namespace tolb

@@ -7,6 +7,7 @@
 // block ends in every way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -160,6 +161,15 @@ TEST(read_ahead, makes_the_month_blocks_of_either_fee_plan_the_same) {
   arguments = {"a.qif", "a.rpt", "/x"};
   expect_same_runs(bytes, quiet_keyboard);
   arguments = {"a.qif", "a.rpt"};
+  expect_same_runs(bytes, quiet_keyboard);
+}
+
+// Tens of thousands of payees: the listing is then sorted in parts and its
+// lines made by several threads, which must give the lines of one.
+TEST(read_ahead, lists_many_payees_the_same) {
+  std::string bytes = make_export({14, 120000, true, 200000, 0});
+  outcome alone = run_once(bytes, 0, quiet_keyboard);
+  ASSERT_GT(std::count(alone.report.begin(), alone.report.end(), '\n'), 40000);
   expect_same_runs(bytes, quiet_keyboard);
 }
 
