@@ -108,6 +108,9 @@ class read_ahead final : public block_source {
   std::vector<std::thread> m_threads;
   char m_empty_block[export_stream::block_tail] = {};
   std::atomic<bool> m_stopping{false};
+  // Set once every worker has started: none reads before, so that a source
+  // that could not start them all has read nothing of the file.
+  std::atomic<bool> m_started{false};
 
   std::mutex m_read_mutex;          // one read at a time, in order
   std::uint64_t m_blocks_read = 0;  // under m_read_mutex
@@ -141,6 +144,7 @@ bool read_ahead::start(unsigned workers) {
     for (unsigned i = 0; i < workers; ++i) {
       m_threads.emplace_back([this, i] { work(i); });
     }
+    m_started.store(true);
   } catch (const std::bad_alloc&) {
     stop();
     return false;
@@ -215,6 +219,9 @@ void read_ahead::take_apart(slot& block) {
 void read_ahead::work(unsigned worker) {
   if (m_on_thread_start) {
     m_on_thread_start();
+  }
+  while (!m_started.load() && !m_stopping.load()) {
+    std::this_thread::sleep_for(k_worker_pause);
   }
   while (!m_stopping.load(std::memory_order_relaxed)) {
     slot* block = free_slot(worker);
