@@ -51,8 +51,6 @@ void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float
 // The same without stopping: false when no memory was had for a new payee
 // (nothing is counted then).
 bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
-// Appends a fresh node named `payee`; a failed allocation stops the run.
-payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash);
 // Writes the sorted master payee listing and its totals line.
 void print_payee_list(run_state& run, payee_node* head);
 // Releases every node of the ledger.

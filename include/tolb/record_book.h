@@ -18,6 +18,11 @@ namespace tolb {
 
 // A record counts progress on the console every this many records.
 inline constexpr std::int64_t k_progress_every = 50;
+// The longest detail text: the widest fields and the fixed texts, CR LF
+// included, stay well inside this. Each text is given this much room in a
+// book and reserved in the report, so that the report is written out at the
+// same points whatever the text.
+inline constexpr std::size_t k_detail_text_room = 256;
 
 // Each record of a book: its ends in the book's pieces, characters,
 // payments, detail lines and stopped payments, counted from the book's

@@ -69,7 +69,7 @@ void end_of_record(run_state& run) {
   record_mark mark;
   payment_item payments[2];
   std::uint32_t line_ends[k_most_lines];
-  char text[k_most_lines * 256 + 16];
+  char text[k_most_lines * k_detail_text_room + 16];
   month_run month;
   record_book_room room{&mark,        1,    payments,         2,      line_ends,
                         k_most_lines, text, sizeof text - 16, &month, 1};

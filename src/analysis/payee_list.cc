@@ -85,6 +85,46 @@ inline bool line_before(const listing_slot& a, const listing_slot& b) {
   return whole_line_before(a, b);
 }
 
+// Runs work(0) to work(count - 1): from 1 on each in a thread of its own
+// when `in_threads` and threads can be had (on_thread_start first in each),
+// 0 and whatever no thread took in this one.
+template <typename Work>
+void share_out(std::size_t count, bool in_threads, void (*on_thread_start)(), const Work& work) {
+  std::size_t taken = 1;
+#if TOLB_HAS_THREADS
+  std::vector<std::thread> threads;
+  if (in_threads) {
+    try {
+      for (std::size_t i = 1; i < count; ++i) {
+        threads.emplace_back([&work, i, on_thread_start] {
+          if (on_thread_start) {
+            on_thread_start();
+          }
+          work(i);
+        });
+      }
+    } catch (const std::system_error&) {
+      // The shares no thread took are done here.
+    }
+  }
+  taken += threads.size();
+#else
+  static_cast<void>(in_threads);
+  static_cast<void>(on_thread_start);
+#endif
+  for (std::size_t i = taken; i < count; ++i) {
+    work(i);
+  }
+  if (count > 0) {
+    work(0);
+  }
+#if TOLB_HAS_THREADS
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+#endif
+}
+
 // The slots cut into a few parts, each sorted by a thread of its own when
 // there are enough of them to pay for the threads; the parts are then merged
 // as the lines are written.
@@ -118,37 +158,10 @@ std::vector<sorted_part> sort_in_parts(run_state& run, std::vector<listing_slot>
       break;
     }
   }
-  auto sort_part = [](const sorted_part& part) {
-    std::sort(const_cast<listing_slot*>(part.next), const_cast<listing_slot*>(part.end),
+  share_out(sorted.size(), true, run.sys.on_worker_start, [&sorted](std::size_t i) {
+    std::sort(const_cast<listing_slot*>(sorted[i].next), const_cast<listing_slot*>(sorted[i].end),
               slot_before);
-  };
-#if TOLB_HAS_THREADS
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t i = 1; i < sorted.size(); ++i) {
-      threads.emplace_back([&sort_part, &sorted, i, start = run.sys.on_worker_start] {
-        if (start) {
-          start();
-        }
-        sort_part(sorted[i]);
-      });
-    }
-  } catch (const std::system_error&) {
-    // The parts no thread took are sorted here.
-  }
-  for (std::size_t i = threads.size() + 1; i < sorted.size(); ++i) {
-    sort_part(sorted[i]);
-  }
-  sort_part(sorted[0]);
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-#else
-  static_cast<void>(run);
-  for (const sorted_part& part : sorted) {
-    sort_part(part);
-  }
-#endif
+  });
   return sorted;
 }
 
@@ -219,34 +232,8 @@ class listing_chunks {
         text.ends.push_back(static_cast<std::uint32_t>(to - start));
       }
     };
-#if TOLB_HAS_THREADS
-    std::vector<std::thread> threads;
-    if (m_order.size() >= k_slots_per_sorting_thread) {
-      try {
-        for (std::size_t maker = 1; maker < m_makers; ++maker) {
-          threads.emplace_back([&make_share, maker, start = m_on_thread_start] {
-            if (start) {
-              start();
-            }
-            make_share(maker);
-          });
-        }
-      } catch (const std::system_error&) {
-        // The shares no thread took are made here.
-      }
-    }
-    for (std::size_t maker = threads.size() + 1; maker < m_makers; ++maker) {
-      make_share(maker);
-    }
-    make_share(0);
-    for (std::thread& thread : threads) {
-      thread.join();
-    }
-#else
-    for (std::size_t maker = 0; maker < m_makers; ++maker) {
-      make_share(maker);
-    }
-#endif
+    share_out(m_makers, m_order.size() >= k_slots_per_sorting_thread, m_on_thread_start,
+              make_share);
   }
 
   // Writes the lines made; returns how many.
@@ -280,17 +267,6 @@ class listing_chunks {
 };
 
 }  // namespace
-
-payee_node* new_payee_node(run_state& run, std::string_view payee, std::uint64_t hash) {
-  payee_node* node = nullptr;
-  if (run.sys.memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
-    node = run.ledger.append(payee, hash);
-  }
-  if (node == nullptr) {
-    stop_no_memory(run);
-  }
-  return node;
-}
 
 void add_payee(run_state& run, std::string_view payee, float amount) {
   add_payee(run, payee, 0, amount);

@@ -14,9 +14,6 @@ namespace tolb {
 namespace {
 
 constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
-// As much room as any detail text takes, reserved for each one, so that the
-// report is written out at the same points whatever the text.
-constexpr std::size_t k_detail_room = 256;
 // Room for a page header, beyond any there is.
 constexpr std::size_t k_header_room = 512;
 // How far ahead payees are asked for from memory: the index and the nodes
@@ -101,7 +98,7 @@ void close_month_if_changed(run_state& run, const record_book& book, const month
 // past its end: the room reserved is larger than any detail text, and the
 // book's text has readable bytes behind it.
 void write_detail_text(report_pages& pages, const char* text, std::size_t size) {
-  if (char* to = pages.reserve(k_detail_room)) {
+  if (char* to = pages.reserve(k_detail_text_room)) {
     for (std::size_t i = 0; i < size; i += 16) {
       std::memcpy(to + i, text + i, 16);
     }
@@ -198,7 +195,7 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
   std::size_t text =
       line_start(book, mark.detail_lines_end) - line_start(book, before.detail_lines_end);
   std::size_t headers = lines / static_cast<std::uint32_t>(k_page_limit - k_header_lines) + 2;
-  return text + headers * k_header_room + k_detail_room;
+  return text + headers * k_header_room + k_detail_text_room;
 }
 
 // The end of the records from `first` (before `limit`) that can be taken

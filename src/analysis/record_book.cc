@@ -28,9 +28,6 @@ bool holds_mark(std::string_view text, const char (&mark)[Size]) {
   return false;
 }
 
-// The longest detail line: the widest fields and the fixed texts, CR LF
-// included, stays well inside this.
-constexpr std::size_t k_detail_room = 256;
 constexpr std::string_view k_not_found = "<Not Found In Export File>";
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
@@ -114,7 +111,7 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
   bool close_month = new_month && m_months >= 2;
   if (m_records == m_room.marks_size || m_payments + payments > m_room.payments_size ||
       m_lines + detail_lines > m_room.line_ends_size ||
-      m_text + detail_lines * k_detail_room > m_room.text_size ||
+      m_text + detail_lines * k_detail_text_room > m_room.text_size ||
       (new_month && m_months == m_room.months_size) ||
       (close_month && m_month_text + k_month_block_room > m_room.month_text_size)) {
     return false;
