@@ -2,7 +2,9 @@
 // Line accounting and page headers of the report.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "tolb/platform.h"
 #include "tolb/run_state.h"
@@ -17,6 +19,44 @@ inline constexpr std::int64_t k_header_lines = 8;
 // full. count_lines(0) at the start writes page 1; count_lines(99) always
 // breaks the page.
 void count_lines(run_state& run, std::int64_t lines);
+
+// Writes lines `first` up to `end` of stored text, counting each: line i
+// ends at origin + ends[i] and begins where line i - 1 ends (line 0 at
+// origin). They go in as few pieces as the page headers between them allow;
+// the report is written out at the very line where writing them one by
+// one, each into reserve(room_per_line), would have done it. Every line is
+// at most room_per_line bytes long.
+template <typename End>
+void write_counted_lines(run_state& run, const char* origin, const End* ends, std::size_t first,
+                         std::size_t end, std::size_t room_per_line) {
+  report_pages& pages = run.pages;
+  auto start_of = [ends](std::size_t line) -> std::size_t {
+    return line == 0 ? 0 : ends[line - 1];
+  };
+  while (first < end) {
+    auto to_header =
+        static_cast<std::size_t>(std::max<std::int64_t>(k_page_limit - pages.page_lines, 1));
+    std::size_t lines = std::min(end - first, to_header);
+    std::size_t from = start_of(first);
+    // A line went in without the report being written out when its start
+    // left room_per_line in the buffer.
+    std::size_t room = pages.room_left();
+    if (start_of(first + lines - 1) - from + room_per_line > room) {
+      std::size_t fitting = 0;
+      while (fitting < lines && start_of(first + fitting) - from + room_per_line <= room) {
+        ++fitting;
+      }
+      lines = std::max<std::size_t>(fitting, 1);
+    }
+    std::size_t size = start_of(first + lines) - from;
+    if (char* to = pages.reserve(lines == 1 ? room_per_line : size)) {
+      std::memcpy(to, origin + from, size);
+      pages.commit(to + size);
+    }
+    count_lines(run, static_cast<std::int64_t>(lines));
+    first += lines;
+  }
+}
 
 // The detail page header (takes the system date; makes today_text on page 1).
 void print_page_header(run_state& run);

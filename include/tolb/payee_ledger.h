@@ -5,20 +5,23 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "tolb/large_block.h"
+
 namespace tolb {
 
+// Laid out in one cache line of 64 bytes: a payment counted touches one.
 struct payee_node {
   char name[35] = {};
-  std::int64_t pymts = 0;
+  std::uint8_t name_size = 0;
   float amount = 0.0f;
+  std::int64_t pymts = 0;
   payee_node* next = nullptr;
   // Kept beside the name for the index.
   std::uint64_t hash = 0;
-  std::uint8_t name_size = 0;
 };
 
 class payee_ledger {
@@ -34,6 +37,9 @@ class payee_ledger {
   payee_node* append(std::string_view name, std::uint64_t hash);
   // Releases every node and the index.
   void release();
+  // The nodes in runs of consecutive ones, in the order of the list, so
+  // that parts of it can be worked on at once.
+  std::vector<std::span<const payee_node>> node_runs() const;
 
   static std::uint64_t hash_name(std::string_view name);
 
@@ -69,21 +75,24 @@ class payee_ledger {
  private:
   bool grow_index();
 
-  std::vector<std::unique_ptr<payee_node[]>> m_chunks;
+  // Nodes come in chunks that grow with the ledger, up to the size that
+  // large pages serve well.
+  std::vector<large_block> m_chunks;
   std::size_t m_chunk_used = 0;
   // An index slot keeps the node's hash beside its address, so that a probe
   // past other names, and every probe for a payee not seen before, stays in
   // the index and touches no node.
   struct index_slot {
-    std::uint64_t hash = 0;
-    payee_node* node = nullptr;
+    std::uint64_t hash;
+    payee_node* node;
   };
   void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
 
   // 32768 slots of 16 bytes: half a MiB, about the size of a core's own
   // cache.
   static constexpr std::size_t k_large_slots = 32767;
-  std::unique_ptr<index_slot[]> m_slots;
+  large_block m_index;
+  index_slot* m_slots = nullptr;  // in m_index
   std::size_t m_slot_mask = 0;
 };
 

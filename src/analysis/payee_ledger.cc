@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/payee_ledger.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace tolb {
 namespace {
-// Nodes come in chunks, so a million payees cost a few thousand allocations.
-constexpr std::size_t k_chunk_nodes = 1024;
+// A million payees cost a few dozen chunks; a small ledger keeps to its
+// first one.
+constexpr std::size_t k_first_chunk_bytes = std::size_t{64} << 10;
+constexpr std::size_t k_largest_chunk_bytes = std::size_t{4} << 20;
 constexpr std::size_t k_first_slots = 1024;
+
+std::size_t nodes_in(const large_block& chunk) {
+  return chunk.size() / sizeof(payee_node);
+}
 
 // Equality of two names of the same length. Names are short (a payee line
 // keeps at most 25 characters), so two loads from each end, overlapping in
@@ -96,20 +103,23 @@ void payee_ledger::put_in_index(index_slot* slots, std::size_t mask, index_slot 
 
 bool payee_ledger::grow_index() {
   std::size_t slots = m_slots ? (m_slot_mask + 1) * 2 : k_first_slots;
-  std::unique_ptr<index_slot[]> fresh(new (std::nothrow) index_slot[slots]());
+  large_block fresh(slots * sizeof(index_slot));
   if (!fresh) {
     return false;
   }
+  // The block comes zeroed: every slot empty.
+  auto* fresh_slots = static_cast<index_slot*>(fresh.data());
   std::size_t mask = slots - 1;
   // The old index holds every node with its hash, so no node is visited.
   if (m_slots) {
     for (std::size_t i = 0; i <= m_slot_mask; ++i) {
       if (m_slots[i].node != nullptr) {
-        put_in_index(fresh.get(), mask, m_slots[i]);
+        put_in_index(fresh_slots, mask, m_slots[i]);
       }
     }
   }
-  m_slots = std::move(fresh);
+  m_index = std::move(fresh);
+  m_slots = fresh_slots;
   m_slot_mask = mask;
   return true;
 }
@@ -121,8 +131,11 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
       return nullptr;
     }
   }
-  if (m_chunks.empty() || m_chunk_used == k_chunk_nodes) {
-    std::unique_ptr<payee_node[]> chunk(new (std::nothrow) payee_node[k_chunk_nodes]);
+  if (m_chunks.empty() || m_chunk_used == nodes_in(m_chunks.back())) {
+    std::size_t bytes = m_chunks.empty()
+                            ? k_first_chunk_bytes
+                            : std::min(m_chunks.back().size() * 2, k_largest_chunk_bytes);
+    large_block chunk(bytes);
     if (!chunk) {
       return nullptr;
     }
@@ -133,15 +146,12 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
     }
     m_chunk_used = 0;
   }
-  payee_node* node = &m_chunks.back()[m_chunk_used++];
+  payee_node* node =
+      new (static_cast<payee_node*>(m_chunks.back().data()) + m_chunk_used++) payee_node{};
   std::size_t size = std::min(name.size(), sizeof node->name - 1);
   std::memcpy(node->name, name.data(), size);
-  node->name[size] = '\0';
   node->name_size = static_cast<std::uint8_t>(size);
   node->hash = hash;
-  node->pymts = 0;
-  node->amount = 0.0f;
-  node->next = nullptr;
 
   if (payee_tail != nullptr) {
     payee_tail->next = node;
@@ -152,15 +162,26 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
   payee_tail = node;
   ++payee_count;
 
-  put_in_index(m_slots.get(), m_slot_mask, {hash, node});
+  put_in_index(m_slots, m_slot_mask, {hash, node});
   return node;
 }
 
 void payee_ledger::release() {
   m_chunks.clear();
   m_chunk_used = 0;
-  m_slots.reset();
+  m_index = large_block();
+  m_slots = nullptr;
   m_slot_mask = 0;
+}
+
+std::vector<std::span<const payee_node>> payee_ledger::node_runs() const {
+  std::vector<std::span<const payee_node>> runs;
+  runs.reserve(m_chunks.size());
+  for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+    std::size_t used = i + 1 == m_chunks.size() ? m_chunk_used : nodes_in(m_chunks[i]);
+    runs.emplace_back(static_cast<const payee_node*>(m_chunks[i].data()), used);
+  }
+  return runs;
 }
 
 }  // namespace tolb

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#if TOLB_HAS_THREADS
-#include <system_error>
-#include <thread>
-#endif
-
+#include "share_out.h"
 #include "tolb/analysis.h"
+#include "tolb/large_block.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 
@@ -85,185 +83,179 @@ inline bool line_before(const listing_slot& a, const listing_slot& b) {
   return whole_line_before(a, b);
 }
 
-// Runs work(0) to work(count - 1): from 1 on each in a thread of its own
-// when `in_threads` and threads can be had (on_thread_start first in each),
-// 0 and whatever no thread took in this one.
-template <typename Work>
-void share_out(std::size_t count, bool in_threads, void (*on_thread_start)(), const Work& work) {
-  std::size_t taken = 1;
-#if TOLB_HAS_THREADS
-  std::vector<std::thread> threads;
-  if (in_threads) {
-    try {
-      for (std::size_t i = 1; i < count; ++i) {
-        threads.emplace_back([&work, i, on_thread_start] {
-          if (on_thread_start) {
-            on_thread_start();
-          }
-          work(i);
-        });
-      }
-    } catch (const std::system_error&) {
-      // The shares no thread took are done here.
-    }
-  }
-  taken += threads.size();
-#else
-  static_cast<void>(in_threads);
-  static_cast<void>(on_thread_start);
-#endif
-  for (std::size_t i = taken; i < count; ++i) {
-    work(i);
-  }
-  if (count > 0) {
-    work(0);
-  }
-#if TOLB_HAS_THREADS
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-#endif
-}
-
-// The slots cut into a few parts, each sorted by a thread of its own when
-// there are enough of them to pay for the threads; the parts are then merged
-// as the lines are written.
-struct sorted_part {
-  const listing_slot* next = nullptr;
-  const listing_slot* end = nullptr;
-};
-
-constexpr std::size_t k_slots_per_sorting_thread = 16384;
-// Each line written looks at the next slot of every part.
-constexpr std::size_t k_most_parts = 4;
+// The listing is made by a few threads at once when there are enough payees
+// to pay for them: each sorts the slots of one part of the ledger; then each
+// merges one range of names from all the sorted parts and makes its lines,
+// which the run writes in order as each range is done.
+constexpr std::size_t k_slots_per_thread = 16384;
+constexpr std::size_t k_most_threads = 8;
+// Slots sampled from each sorted part to find where the ranges meet.
+constexpr std::size_t k_samples_per_part = 64;
 
 bool slot_before(const listing_slot& a, const listing_slot& b) {
   return line_before(a, b);
 }
 
-std::vector<sorted_part> sort_in_parts(run_state& run, std::vector<listing_slot>& slots) {
-  std::size_t parts = 1;
+std::size_t listing_threads(const run_state& run, std::size_t count) {
 #if TOLB_HAS_THREADS
-  parts = std::min<std::size_t>(
-      {run.sys.scan_workers + 1, k_most_parts, slots.size() / k_slots_per_sorting_thread});
-  parts = std::max<std::size_t>(parts, 1);
+  return std::clamp<std::size_t>(
+      std::min<std::size_t>(run.sys.scan_workers + 1, count / k_slots_per_thread), 1,
+      k_most_threads);
+#else
+  static_cast<void>(run);
+  static_cast<void>(count);
+  return 1;
 #endif
-  std::vector<sorted_part> sorted;
-  sorted.reserve(parts);
-  std::size_t per_part = (slots.size() + parts - 1) / std::max<std::size_t>(parts, 1);
-  for (std::size_t start = 0; start < slots.size() || sorted.empty(); start += per_part) {
-    std::size_t end = std::min(slots.size(), start + per_part);
-    sorted.push_back({slots.data() + start, slots.data() + end});
-    if (end == slots.size()) {
-      break;
-    }
-  }
-  share_out(sorted.size(), true, run.sys.on_worker_start, [&sorted](std::size_t i) {
-    std::sort(const_cast<listing_slot*>(sorted[i].next), const_cast<listing_slot*>(sorted[i].end),
-              slot_before);
-  });
-  return sorted;
 }
 
-// The next slot in the order of the lines: the first of the parts' next
-// ones. The parts are few, so each is looked at.
-const listing_slot* take_first(std::vector<sorted_part>& parts) {
-  sorted_part* first = nullptr;
-  for (sorted_part& part : parts) {
-    if (part.next != part.end && (first == nullptr || slot_before(*part.next, *first->next))) {
-      first = &part;
-    }
-  }
-  return first == nullptr ? nullptr : first->next++;
-}
-
-// The listing's lines in chunks: the slots of a chunk taken in order from
-// the sorted parts, its lines made by a few threads at once (each into a
-// text of its own), then written by the run line by line as before.
-constexpr std::size_t k_chunk_lines = 32768;
-
-class listing_chunks {
+class payee_listing {
  public:
-  listing_chunks(run_state& run, std::size_t lines, std::size_t makers)
-      : m_on_thread_start(run.sys.on_worker_start),
-        m_makers(std::max<std::size_t>(makers, 1)),
-        m_lines(lines) {
-    try {
-      m_order.reserve(lines);
-      m_texts.resize(m_makers);
-      for (made_text& text : m_texts) {
-        std::size_t share = lines / m_makers + 1;
-        text.bytes.resize(share * k_listing_room);
-        text.ends.reserve(share);
+  // Takes the memory of the whole listing; false when memory ran out.
+  bool take_memory(std::size_t count) {
+    m_count = count;
+    if (count == 0) {
+      return true;
+    }
+    m_slot_block = large_block(count * sizeof(listing_slot));
+    m_text_block = large_block(count * k_listing_room);
+    m_end_block = large_block(count * sizeof(std::size_t));
+    m_slots = static_cast<listing_slot*>(m_slot_block.data());
+    m_text = static_cast<char*>(m_text_block.data());
+    m_ends = static_cast<std::size_t*>(m_end_block.data());
+    return m_slot_block && m_text_block && m_end_block;
+  }
+
+  // Part i of the ledger's nodes, in the order of the list, into its slots,
+  // sorted.
+  void sort_part(const std::vector<std::span<const payee_node>>& runs, std::size_t part,
+                 std::size_t parts) {
+    std::size_t first = part_start(part, parts);
+    std::size_t end = part_start(part + 1, parts);
+    std::size_t at = 0;
+    for (std::span<const payee_node> run : runs) {
+      std::size_t from = std::max(first, at);
+      std::size_t to = std::min(end, at + run.size());
+      for (std::size_t i = from; i < to; ++i) {
+        new (&m_slots[i]) listing_slot(slot_of(run[i - at]));
       }
-    } catch (const std::bad_alloc&) {
-      stop_no_memory(run);
+      at += run.size();
+    }
+    std::sort(m_slots + first, m_slots + end, slot_before);
+  }
+
+  // Cuts the order of all lines into `parts` ranges at slots sampled from
+  // every sorted part, so that the ranges come out about alike in size
+  // whatever order the names first appeared in.
+  void cut_ranges(std::size_t parts) {
+    std::vector<listing_slot> samples;
+    for (std::size_t part = 0; part < parts; ++part) {
+      std::size_t first = part_start(part, parts);
+      std::size_t size = part_start(part + 1, parts) - first;
+      for (std::size_t k = 0; k < k_samples_per_part && size > 0; ++k) {
+        samples.push_back(m_slots[first + k * size / k_samples_per_part]);
+      }
+    }
+    std::sort(samples.begin(), samples.end(), slot_before);
+    // bounds[r * parts + part]: where range r begins in that part.
+    m_parts = parts;
+    m_bounds.assign((parts + 1) * parts, 0);
+    for (std::size_t part = 0; part < parts; ++part) {
+      const listing_slot* first = m_slots + part_start(part, parts);
+      const listing_slot* end = m_slots + part_start(part + 1, parts);
+      m_bounds[part] = part_start(part, parts);
+      for (std::size_t range = 1; range < parts; ++range) {
+        const listing_slot& cut = samples[range * samples.size() / parts];
+        m_bounds[range * parts + part] =
+            static_cast<std::size_t>(std::lower_bound(first, end, cut, slot_before) - m_slots);
+      }
+      m_bounds[parts * parts + part] = part_start(part + 1, parts);
     }
   }
 
-  // Takes the next chunk's slots and makes their lines.
-  void make_next(std::vector<sorted_part>& parts) {
-    m_order.clear();
-    while (m_order.size() < m_lines) {
-      const listing_slot* slot = take_first(parts);
-      if (slot == nullptr) {
-        break;
-      }
-      m_order.push_back(slot->node);
+  // The lines of one range, merged from the parts, into the text block from
+  // the range's first line on.
+  void make_range(std::size_t range) {
+    std::array<sorted_part, k_most_threads> parts{};
+    for (std::size_t part = 0; part < m_parts; ++part) {
+      parts[part] = {m_slots + m_bounds[range * m_parts + part],
+                     m_slots + m_bounds[(range + 1) * m_parts + part]};
     }
-    std::size_t share = (m_order.size() + m_makers - 1) / m_makers;
-    auto make_share = [this, share](std::size_t maker) {
-      made_text& text = m_texts[maker];
-      text.ends.clear();
-      std::size_t first = std::min(m_order.size(), maker * share);
-      std::size_t end = std::min(m_order.size(), first + share);
-      char* start = text.bytes.data();
-      char* to = start;
-      // The nodes lie in the order of first appearance, scattered against
-      // that of the names, so each is asked for some lines ahead.
-      constexpr std::size_t k_ahead = 16;
-      for (std::size_t i = first; i < end; ++i) {
+    std::size_t line = range_start(range);
+    char* origin = m_text + line * k_listing_room;
+    char* to = origin;
+    // The nodes lie in the order of first appearance, scattered against that
+    // of the names, so a batch of them is asked for before its lines are
+    // made.
+    constexpr std::size_t k_batch = 128;
+    const payee_node* batch[k_batch];
+    for (;;) {
+      std::size_t taken = 0;
+      while (taken < k_batch) {
+        const listing_slot* slot = take_first(parts);
+        if (slot == nullptr) {
+          break;
+        }
 #if defined(__GNUC__)
-        if (i + k_ahead < end) {
-          __builtin_prefetch(m_order[i + k_ahead]);
-        }
+        __builtin_prefetch(slot->node);
 #endif
-        to = put_listing_line(to, *m_order[i]);
-        text.ends.push_back(static_cast<std::uint32_t>(to - start));
+        batch[taken++] = slot->node;
       }
-    };
-    share_out(m_makers, m_order.size() >= k_slots_per_sorting_thread, m_on_thread_start,
-              make_share);
-  }
-
-  // Writes the lines made; returns how many.
-  std::size_t write(run_state& run) {
-    report_pages& pages = run.pages;
-    for (const made_text& text : m_texts) {
-      std::uint32_t start = 0;
-      for (std::uint32_t end : text.ends) {
-        if (char* to = pages.reserve(k_listing_room)) {
-          std::memcpy(to, text.bytes.data() + start, end - start);
-          pages.commit(to + (end - start));
-        }
-        count_lines(run, 1);
-        start = end;
+      if (taken == 0) {
+        return;
+      }
+      for (std::size_t i = 0; i < taken; ++i) {
+        to = put_listing_line(to, *batch[i]);
+        m_ends[line++] = static_cast<std::size_t>(to - origin);
       }
     }
-    return m_order.size();
+  }
+
+  void write_range(run_state& run, std::size_t range) {
+    std::size_t first = range_start(range);
+    write_counted_lines(run, m_text + first * k_listing_room, m_ends + first, 0,
+                        range_start(range + 1) - first, k_listing_room);
   }
 
  private:
-  struct made_text {
-    std::vector<char> bytes;
-    std::vector<std::uint32_t> ends;
+  struct sorted_part {
+    const listing_slot* next = nullptr;
+    const listing_slot* end = nullptr;
   };
 
-  void (*m_on_thread_start)();
-  std::size_t m_makers;
-  std::size_t m_lines;  // in a chunk
-  std::vector<const payee_node*> m_order;
-  std::vector<made_text> m_texts;
+  // The next slot in the order of the lines: the first of the parts' next
+  // ones. The parts are few, so each is looked at.
+  const listing_slot* take_first(std::array<sorted_part, k_most_threads>& parts) const {
+    sorted_part* first = nullptr;
+    for (std::size_t i = 0; i < m_parts; ++i) {
+      sorted_part& part = parts[i];
+      if (part.next != part.end && (first == nullptr || slot_before(*part.next, *first->next))) {
+        first = &part;
+      }
+    }
+    return first == nullptr ? nullptr : first->next++;
+  }
+
+  std::size_t part_start(std::size_t part, std::size_t parts) const {
+    return m_count / parts * part + std::min(part, m_count % parts);
+  }
+  // The first line of a range: the slots before it in every part.
+  std::size_t range_start(std::size_t range) const {
+    std::size_t line = 0;
+    for (std::size_t part = 0; part < m_parts; ++part) {
+      line += m_bounds[range * m_parts + part] - m_bounds[part];
+    }
+    return line;
+  }
+
+  std::size_t m_count = 0;
+  std::size_t m_parts = 1;
+  std::vector<std::size_t> m_bounds;
+  large_block m_slot_block;
+  large_block m_text_block;
+  large_block m_end_block;
+  listing_slot* m_slots = nullptr;
+  char* m_text = nullptr;
+  std::size_t* m_ends = nullptr;
 };
 
 }  // namespace
@@ -297,33 +289,34 @@ void add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float
   }
 }
 
-void print_payee_list(run_state& run, payee_node* head) {
+void print_payee_list(run_state& run, payee_node* /*head*/) {
   const std::size_t count = static_cast<std::size_t>(run.ledger.payee_count);
-  std::vector<listing_slot> slots;
   if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
     stop_no_memory(run);
   }
+  payee_listing listing;
+  std::size_t threads = listing_threads(run, count);
+  // The lines sort as finished text, so names that differ only in trailing
+  // blanks fall in order of their figures. Nodes of equal lines are alike
+  // in every byte written, so the order of the list is not needed. Nothing
+  // is written before all the memory of the listing is had.
   try {
-    slots.reserve(count);
+    if (!listing.take_memory(count)) {
+      stop_no_memory(run);
+    }
+    std::vector<std::span<const payee_node>> runs = run.ledger.node_runs();
+    share_out(threads, true, run.sys.on_worker_start,
+              [&](std::size_t part) { listing.sort_part(runs, part, threads); });
+    listing.cut_ranges(threads);
   } catch (const std::bad_alloc&) {
     stop_no_memory(run);
   }
-  // The lines sort as finished text, so names that differ only in trailing
-  // blanks fall in order of their figures; but each line is made only when
-  // it is written, straight into the report, so that the listing is neither
-  // held in memory as text nor copied from there in the scattered order of
-  // the sort.
-  for (payee_node* node = head; node != nullptr; node = node->next) {
-    slots.push_back(slot_of(*node));
-  }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");
-  std::vector<sorted_part> parts = sort_in_parts(run, slots);
-  listing_chunks chunks(run, std::min(slots.size(), k_chunk_lines), parts.size());
-  for (std::size_t done = 0; done < slots.size();) {
-    chunks.make_next(parts);
-    done += chunks.write(run);
-  }
+  share_out(
+      threads, true, run.sys.on_worker_start,
+      [&listing](std::size_t range) { listing.make_range(range); },
+      [&listing, &run](std::size_t range) { listing.write_range(run, range); });
   run.pages.print(
       "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",
       "==========================       =====       =========", "Payees:", run.ledger.payee_count,

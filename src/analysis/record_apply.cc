@@ -170,19 +170,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
 // page headers between them allow.
 void write_detail_lines(run_state& run, const record_book& book, std::uint32_t first,
                         std::uint32_t end) {
-  report_pages& pages = run.pages;
-  while (first < end) {
-    auto to_header = static_cast<std::uint32_t>(k_page_limit - pages.page_lines);
-    std::uint32_t lines = std::min(end - first, to_header);
-    std::uint32_t from = line_start(book, first);
-    std::size_t size = line_start(book, first + lines) - from;
-    if (char* to = pages.reserve(size)) {
-      std::memcpy(to, book.text + from, size);
-      pages.commit(to + size);
-    }
-    count_lines(run, lines);
-    first += lines;
-  }
+  write_counted_lines(run, book.text, book.line_ends, first, end, k_detail_text_room);
 }
 
 // The room in the report buffer that the records from `first` through

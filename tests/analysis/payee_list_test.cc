@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,47 @@ TEST(add_payee, payees_are_found_again_among_many) {
     EXPECT_NE(report.find(line), std::string::npos) << line;
   }
   EXPECT_TRUE(run.report_holds("Payees:20001      Electronic Pymts:20005"));
+}
+
+TEST(print_payee_list, threads_list_as_one_whatever_order_the_names_came_in) {
+  // Enough payees for the listing to be sorted in parts and its ranges made
+  // by threads; names alike in far more than their first sixteen bytes.
+  constexpr int k_payees = 70000;
+  auto name_of = [](int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SAME LONG PREFIX %05d", i);
+    return std::string(name);
+  };
+  const std::vector<std::function<int(int)>> orders = {
+      [](int i) { return i; },                                         // as they sort
+      [](int i) { return k_payees - 1 - i; },                          // the reverse
+      [](int i) { return static_cast<int>((i * 7919L) % k_payees); },  // scattered
+  };
+  for (std::size_t order = 0; order < orders.size(); ++order) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    std::vector<payment> payments;
+    for (int i = 0; i < k_payees; ++i) {
+      int payee = orders[order](i);
+      payments.push_back({name_of(payee), payee % 3 == 0 ? "1.00" : "2.50"});
+      if (i % 5 == 0) {
+        payments.push_back({name_of(payee / 2), "0.25"});
+      }
+    }
+    std::string text = export_of(payments);
+    std::string reports[2];
+    for (unsigned workers : {0u, 7u}) {
+      testing::fake_platform fake;
+      fake.services.scan_workers = workers;
+      fake.files.files["a.qif"] = text;
+      ASSERT_EQ(fake.run({"a.qif", "r.rpt"}), 0);
+      reports[workers == 0 ? 0 : 1] = fake.report("r.rpt");
+    }
+    EXPECT_TRUE(reports[0] == reports[1]);
+    std::size_t first = reports[0].find("\r\n" + name_of(0) + " ");
+    std::size_t last = reports[0].find("\r\n" + name_of(k_payees - 1) + " ");
+    EXPECT_LT(first, last);
+    EXPECT_NE(reports[0].find("Payees:70000"), std::string::npos);
+  }
 }
 
 TEST(print_payee_list, totals_line) {

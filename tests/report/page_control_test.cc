@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 
@@ -157,6 +160,65 @@ TEST(print_page_header, later_pages_take_the_date_anew) {
   std::string text = report.text();
   EXPECT_NE(text.find(crlf(detail_header(" 1/ 6/93", 2))), std::string::npos);
   EXPECT_EQ(report.run.today_text.view(), " 1/ 5/93");
+}
+
+// Lines of stored text with their ends, as the hot writers of the report
+// hold them.
+struct stored_lines {
+  std::string text;
+  std::vector<std::uint32_t> ends;
+};
+
+stored_lines lines_of_sizes(std::size_t count, std::size_t shortest, std::size_t longest) {
+  stored_lines lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t size = shortest + (i * 7919) % (longest - shortest + 1);
+    lines.text += "\r\n" + std::string(size - 2, static_cast<char>('a' + i % 26));
+    lines.ends.push_back(static_cast<std::uint32_t>(lines.text.size()));
+  }
+  return lines;
+}
+
+// Lines written in pieces must give the report, its write-outs and its page
+// state that writing them one by one gives, page headers and buffer ends
+// falling among them anywhere.
+TEST(write_counted_lines, writes_as_line_by_line_would) {
+  struct shape {
+    std::size_t count, shortest, longest, room, first, lines_before;
+    bool summary;
+  };
+  const shape shapes[] = {
+      {30000, 20, 117, 128, 0, 0, true},    // the payee listing
+      {30000, 60, 200, 256, 5, 17, false},  // detail lines, cut from the middle
+      {9000, 127, 128, 128, 0, 51, true},   // every line as long as its room
+      {5, 10, 12, 128, 1, 59, false},       // a header after the first line
+  };
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.count) + " lines from " + std::to_string(s.shortest));
+    stored_lines lines = lines_of_sizes(s.count, s.shortest, s.longest);
+    auto prepare = [&s](report_under_test& report) {
+      report.fake.clock.date = {1993, 1, 5};
+      report.run.pages.summary_mode = s.summary;
+      count_lines(report.run, 0);
+      count_lines(report.run, static_cast<std::int64_t>(s.lines_before));
+    };
+    report_under_test whole;
+    prepare(whole);
+    write_counted_lines(whole.run, lines.text.data(), lines.ends.data(), s.first, s.count, s.room);
+    report_under_test single;
+    prepare(single);
+    for (std::size_t i = s.first; i < s.count; ++i) {
+      std::size_t start = i == 0 ? 0 : lines.ends[i - 1];
+      char* to = single.run.pages.reserve(s.room);
+      std::memcpy(to, lines.text.data() + start, lines.ends[i] - start);
+      single.run.pages.commit(to + (lines.ends[i] - start));
+      count_lines(single.run, 1);
+    }
+    EXPECT_EQ(whole.run.pages.page_number, single.run.pages.page_number);
+    EXPECT_EQ(whole.run.pages.page_lines, single.run.pages.page_lines);
+    EXPECT_EQ(whole.fake.files.write_sizes, single.fake.files.write_sizes);
+    EXPECT_EQ(whole.text(), single.text());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// Zero-filled memory for the tables that grow with the number of payees.
+// Large ones are taken straight from the system, in large pages where it
+// gives them: first touching tens of MiB in small pages costs more than
+// everything else done with them, and their lookups jump across all of it.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace tolb {
+
+class large_block {
+ public:
+  large_block() = default;
+  // `bytes` of zeroed memory, aligned for any type; empty (null data) when
+  // memory ran out.
+  explicit large_block(std::size_t bytes);
+  ~large_block() { release(); }
+  large_block(large_block&& other) noexcept
+      : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0)) {}
+  large_block& operator=(large_block&& other) noexcept {
+    if (this != &other) {
+      release();
+      m_data = std::exchange(other.m_data, nullptr);
+      m_bytes = std::exchange(other.m_bytes, 0);
+    }
+    return *this;
+  }
+  large_block(const large_block&) = delete;
+  large_block& operator=(const large_block&) = delete;
+
+  void* data() const { return m_data; }
+  std::size_t size() const { return m_bytes; }
+  explicit operator bool() const { return m_data != nullptr; }
+
+  // Blocks from this size on come from the system in whole large pages.
+  static constexpr std::size_t k_system_bytes = std::size_t{2} << 20;
+
+ private:
+  void release();
+
+  void* m_data = nullptr;
+  std::size_t m_bytes = 0;
+};
+
+}  // namespace tolb

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "tolb/large_block.h"
+
+namespace tolb {
+namespace {
+
+constexpr std::size_t k_page = large_block::k_system_bytes;
+
+std::size_t whole_pages(std::size_t bytes) {
+  return (bytes + k_page - 1) / k_page * k_page;
+}
+
+// A mapping of whole large pages on a large page's boundary (the system
+// backs only aligned ones with large pages): one page more is mapped and
+// the ends cut off.
+void* map_aligned(std::size_t bytes) {
+  std::size_t size = whole_pages(bytes);
+  void* mapped =
+      mmap(nullptr, size + k_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    return nullptr;
+  }
+  auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  std::uintptr_t aligned = (start + k_page - 1) / k_page * k_page;
+  if (aligned > start) {
+    munmap(mapped, aligned - start);
+  }
+  std::uintptr_t end = start + size + k_page;
+  if (end > aligned + size) {
+    munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  }
+  void* block = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  // Only advice: where the system keeps large pages for those that ask,
+  // this asks; refused, the block still serves in small pages.
+  madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+}  // namespace
+
+large_block::large_block(std::size_t bytes) {
+  if (bytes == 0) {
+    return;
+  }
+  m_data = bytes < k_page ? std::calloc(1, bytes) : map_aligned(bytes);
+  m_bytes = m_data != nullptr ? bytes : 0;
+}
+
+void large_block::release() {
+  if (m_data == nullptr) {
+    return;
+  }
+  if (m_bytes < k_page) {
+    std::free(m_data);
+  } else {
+    munmap(m_data, whole_pages(m_bytes));
+  }
+  m_data = nullptr;
+  m_bytes = 0;
+}
+
+}  // namespace tolb
