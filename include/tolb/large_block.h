@@ -10,12 +10,19 @@
 
 namespace tolb {
 
+// How a block will be used: `sparse` ones get their pages as they are
+// touched; every page of a `whole` one is used soon, so all are made present
+// at once (a table read before it is written would otherwise be shown the
+// system's shared zero page first, and each write then costs a second
+// fault and a flush of every processor's address cache).
+enum class block_use { sparse, whole };
+
 class large_block {
  public:
   large_block() = default;
   // `bytes` of zeroed memory, aligned for any type; empty (null data) when
   // memory ran out.
-  explicit large_block(std::size_t bytes);
+  explicit large_block(std::size_t bytes, block_use use = block_use::sparse);
   ~large_block() { release(); }
   large_block(large_block&& other) noexcept
       : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0)) {}

@@ -103,7 +103,7 @@ void payee_ledger::put_in_index(index_slot* slots, std::size_t mask, index_slot 
 
 bool payee_ledger::grow_index() {
   std::size_t slots = m_slots ? (m_slot_mask + 1) * 2 : k_first_slots;
-  large_block fresh(slots * sizeof(index_slot));
+  large_block fresh(slots * sizeof(index_slot), block_use::whole);
   if (!fresh) {
     return false;
   }
@@ -135,7 +135,7 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
     std::size_t bytes = m_chunks.empty()
                             ? k_first_chunk_bytes
                             : std::min(m_chunks.back().size() * 2, k_largest_chunk_bytes);
-    large_block chunk(bytes);
+    large_block chunk(bytes, block_use::whole);
     if (!chunk) {
       return nullptr;
     }

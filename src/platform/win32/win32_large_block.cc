@@ -9,7 +9,7 @@ namespace tolb {
 
 // Large pages need a right that an ordinary user lacks, so large blocks are
 // committed pages of the usual size; the system hands them out zeroed.
-large_block::large_block(std::size_t bytes) {
+large_block::large_block(std::size_t bytes, block_use /*use*/) {
   if (bytes == 0) {
     return;
   }
