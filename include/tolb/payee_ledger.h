@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ struct payee_node {
 
 class payee_ledger {
  public:
+  payee_ledger();
+  ~payee_ledger();
+  payee_ledger(const payee_ledger&) = delete;
+  payee_ledger& operator=(const payee_ledger&) = delete;
+
   payee_node* payee_head = nullptr;
   payee_node* payee_tail = nullptr;
   std::int64_t payee_count = 0;
@@ -37,6 +43,14 @@ class payee_ledger {
   payee_node* append(std::string_view name, std::uint64_t hash);
   // Releases every node and the index.
   void release();
+  // The index's memory, for work done once the last payee is in: the
+  // ledger finds no payee after this, and must take none.
+  large_block release_index();
+  // From now on the next index and the next chunk of nodes of a large
+  // ledger are made ready by threads of their own (on_thread_start first in
+  // each) while the ledger goes on filling the ones it has; where no thread
+  // can be had, they are made when needed, as before.
+  void grow_in_threads(void (*on_thread_start)());
   // The nodes in runs of consecutive ones, in the order of the list, so
   // that parts of it can be worked on at once.
   std::vector<std::span<const payee_node>> node_runs() const;
@@ -74,6 +88,10 @@ class payee_ledger {
 
  private:
   bool grow_index();
+  bool grow_index_from_thread();
+  void start_next_index();
+  bool add_chunk();
+  std::size_t next_chunk_bytes() const;
 
   // Nodes come in chunks that grow with the ledger, up to the size that
   // large pages serve well.
@@ -86,7 +104,7 @@ class payee_ledger {
     std::uint64_t hash;
     payee_node* node;
   };
-  void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
+  static void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
 
   // 32768 slots of 16 bytes: half a MiB, about the size of a core's own
   // cache.
@@ -94,6 +112,9 @@ class payee_ledger {
   large_block m_index;
   index_slot* m_slots = nullptr;  // in m_index
   std::size_t m_slot_mask = 0;
+
+  class growth;
+  std::unique_ptr<growth> m_growth;
 };
 
 }  // namespace tolb

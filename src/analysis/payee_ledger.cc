@@ -5,6 +5,11 @@
 #include <cstring>
 #include <new>
 
+#if TOLB_HAS_THREADS
+#include <system_error>
+#include <thread>
+#endif
+
 namespace tolb {
 namespace {
 // A million payees cost a few dozen chunks; a small ledger keeps to its
@@ -15,6 +20,12 @@ constexpr std::size_t k_first_slots = 1024;
 
 std::size_t nodes_in(const large_block& chunk) {
   return chunk.size() / sizeof(payee_node);
+}
+
+// Only tables and chunks served by large pages are made ahead: a small
+// ledger keeps to what it has.
+[[maybe_unused]] bool worth_a_thread(std::size_t bytes) {
+  return bytes >= large_block::k_system_bytes;
 }
 
 // Equality of two names of the same length. Names are short (a payee line
@@ -75,6 +86,92 @@ std::uint64_t payee_ledger::hash_name(std::string_view name) {
   return hash ^ (hash >> 29);
 }
 
+#if TOLB_HAS_THREADS
+
+// A thread that makes one block ready: the next chunk of nodes, made
+// present, or the next index with the nodes there were when it began.
+class payee_ledger::growth {
+ public:
+  explicit growth(void (*on_thread_start)()) : m_on_thread_start(on_thread_start) {}
+  ~growth() {
+    settle(m_index);
+    settle(m_chunk);
+  }
+
+  struct ready_block {
+    std::thread thread;
+    large_block block;
+    std::size_t bytes = 0;
+    std::size_t nodes = 0;  // indexed in it
+  };
+
+  // Starts making a block of `bytes`; fill(block) runs in the thread once
+  // it is had. False when no thread could be had.
+  template <typename Fill>
+  bool start(ready_block& ready, std::size_t bytes, Fill fill) {
+    settle(ready);
+    ready.bytes = bytes;
+    try {
+      ready.thread = std::thread([this, &ready, bytes, fill] {
+        if (m_on_thread_start) {
+          m_on_thread_start();
+        }
+        large_block block(bytes, block_use::whole);
+        if (block) {
+          fill(block);
+        }
+        ready.block = std::move(block);
+      });
+    } catch (const std::system_error&) {
+      ready.bytes = 0;
+      return false;
+    }
+    return true;
+  }
+
+  // The block once its thread is done: empty when none of `bytes` was
+  // started or memory ran out.
+  large_block take(ready_block& ready, std::size_t bytes) {
+    settle(ready);
+    if (ready.bytes != bytes) {
+      return large_block();
+    }
+    ready.bytes = 0;
+    return std::move(ready.block);
+  }
+
+  static void settle(ready_block& ready) {
+    if (ready.thread.joinable()) {
+      ready.thread.join();
+    }
+  }
+
+  ready_block m_index;
+  ready_block m_chunk;
+
+ private:
+  void (*m_on_thread_start)();
+};
+
+#else
+
+class payee_ledger::growth {};
+
+#endif
+
+payee_ledger::payee_ledger() = default;
+payee_ledger::~payee_ledger() = default;
+
+void payee_ledger::grow_in_threads(void (*on_thread_start)()) {
+#if TOLB_HAS_THREADS
+  if (!m_growth) {
+    m_growth = std::make_unique<growth>(on_thread_start);
+  }
+#else
+  static_cast<void>(on_thread_start);
+#endif
+}
+
 payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const {
   if (!m_slots) {
     return nullptr;
@@ -124,27 +221,111 @@ bool payee_ledger::grow_index() {
   return true;
 }
 
+// The next index is begun when the ledger is three quarters of the way to
+// needing it, so that its thread has the nodes there are by then indexed
+// before the ledger fills the rest.
+void payee_ledger::start_next_index() {
+#if TOLB_HAS_THREADS
+  std::size_t slots = (m_slot_mask + 1) * 2;
+  std::size_t bytes = slots * sizeof(index_slot);
+  if (!m_growth || m_growth->m_index.bytes == bytes || !worth_a_thread(bytes)) {
+    return;
+  }
+  auto nodes = static_cast<std::size_t>(payee_count);
+  std::vector<std::span<const payee_node>> runs;
+  try {
+    runs = node_runs();
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  m_growth->m_index.nodes = nodes;
+  m_growth->start(m_growth->m_index, bytes, [runs, slots](large_block& block) {
+    auto* fresh = static_cast<index_slot*>(block.data());
+    for (std::span<const payee_node> run : runs) {
+      for (const payee_node& node : run) {
+        put_in_index(fresh, slots - 1, {node.hash, const_cast<payee_node*>(&node)});
+      }
+    }
+  });
+#endif
+}
+
+// The index its thread made: the nodes added since it began are put in
+// here. False when there was none.
+bool payee_ledger::grow_index_from_thread() {
+#if TOLB_HAS_THREADS
+  std::size_t slots = (m_slot_mask + 1) * 2;
+  if (!m_growth) {
+    return false;
+  }
+  std::size_t indexed = m_growth->m_index.nodes;
+  large_block fresh = m_growth->take(m_growth->m_index, slots * sizeof(index_slot));
+  if (!fresh) {
+    return false;
+  }
+  auto* fresh_slots = static_cast<index_slot*>(fresh.data());
+  std::size_t at = 0;
+  for (std::span<const payee_node> run : node_runs()) {
+    for (std::size_t i = indexed > at ? indexed - at : 0; i < run.size(); ++i) {
+      put_in_index(fresh_slots, slots - 1, {run[i].hash, const_cast<payee_node*>(&run[i])});
+    }
+    at += run.size();
+  }
+  m_index = std::move(fresh);
+  m_slots = fresh_slots;
+  m_slot_mask = slots - 1;
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::size_t payee_ledger::next_chunk_bytes() const {
+  return m_chunks.empty() ? k_first_chunk_bytes
+                          : std::min(m_chunks.back().size() * 2, k_largest_chunk_bytes);
+}
+
+bool payee_ledger::add_chunk() {
+  std::size_t bytes = next_chunk_bytes();
+  large_block chunk;
+#if TOLB_HAS_THREADS
+  if (m_growth) {
+    chunk = m_growth->take(m_growth->m_chunk, bytes);
+  }
+#endif
+  if (!chunk) {
+    chunk = large_block(bytes, block_use::whole);
+  }
+  if (!chunk) {
+    return false;
+  }
+  try {
+    m_chunks.push_back(std::move(chunk));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_chunk_used = 0;
+#if TOLB_HAS_THREADS
+  std::size_t next = next_chunk_bytes();
+  if (m_growth && worth_a_thread(next)) {
+    m_growth->start(m_growth->m_chunk, next, [](large_block&) {});
+  }
+#endif
+  return true;
+}
+
 payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
   // The index stays at most half full.
-  if (!m_slots || static_cast<std::size_t>(payee_count + 1) * 2 > m_slot_mask + 1) {
-    if (!grow_index()) {
+  auto count = static_cast<std::size_t>(payee_count);
+  if (!m_slots || (count + 1) * 2 > m_slot_mask + 1) {
+    if (!(m_slots && grow_index_from_thread()) && !grow_index()) {
       return nullptr;
     }
+  } else if (count * 8 == (m_slot_mask + 1) * 3) {
+    start_next_index();
   }
-  if (m_chunks.empty() || m_chunk_used == nodes_in(m_chunks.back())) {
-    std::size_t bytes = m_chunks.empty()
-                            ? k_first_chunk_bytes
-                            : std::min(m_chunks.back().size() * 2, k_largest_chunk_bytes);
-    large_block chunk(bytes, block_use::whole);
-    if (!chunk) {
-      return nullptr;
-    }
-    try {
-      m_chunks.push_back(std::move(chunk));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    m_chunk_used = 0;
+  if ((m_chunks.empty() || m_chunk_used == nodes_in(m_chunks.back())) && !add_chunk()) {
+    return nullptr;
   }
   payee_node* node =
       new (static_cast<payee_node*>(m_chunks.back().data()) + m_chunk_used++) payee_node{};
@@ -167,11 +348,19 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
 }
 
 void payee_ledger::release() {
+  m_growth.reset();
   m_chunks.clear();
   m_chunk_used = 0;
   m_index = large_block();
   m_slots = nullptr;
   m_slot_mask = 0;
+}
+
+large_block payee_ledger::release_index() {
+  m_growth.reset();
+  m_slots = nullptr;
+  m_slot_mask = 0;
+  return std::move(m_index);
 }
 
 std::vector<std::span<const payee_node>> payee_ledger::node_runs() const {

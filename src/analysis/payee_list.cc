@@ -4,9 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "ordered_making.h"
 #include "share_out.h"
 #include "tolb/analysis.h"
 #include "tolb/large_block.h"
@@ -84,23 +86,28 @@ inline bool line_before(const listing_slot& a, const listing_slot& b) {
 }
 
 // The listing is made by a few threads at once when there are enough payees
-// to pay for them: each sorts the slots of one part of the ledger; then each
-// merges one range of names from all the sorted parts and makes its lines,
-// which the run writes in order as each range is done.
+// to pay for them: each sorts the slots of one part of the ledger; then the
+// order of all lines is cut into short ranges, each merged from all the
+// sorted parts and made into lines by one thread, and the run writes them in
+// order as they come.
 constexpr std::size_t k_slots_per_thread = 16384;
-constexpr std::size_t k_most_threads = 8;
-// Slots sampled from each sorted part to find where the ranges meet.
-constexpr std::size_t k_samples_per_part = 64;
+constexpr std::size_t k_most_parts = 8;
+// About this many lines to a range: the few buffers they are made in stay
+// in the processors' caches.
+constexpr std::size_t k_range_lines = 2048;
+// Slots sampled from the sorted parts for each range, to find where the
+// ranges meet.
+constexpr std::size_t k_samples_per_range = 8;
 
 bool slot_before(const listing_slot& a, const listing_slot& b) {
   return line_before(a, b);
 }
 
-std::size_t listing_threads(const run_state& run, std::size_t count) {
+// The parts the slots are sorted in, each by a thread of its own.
+std::size_t sorting_parts(const run_state& run, std::size_t count) {
 #if TOLB_HAS_THREADS
   return std::clamp<std::size_t>(
-      std::min<std::size_t>(run.sys.scan_workers + 1, count / k_slots_per_thread), 1,
-      k_most_threads);
+      std::min<std::size_t>(run.sys.scan_workers + 1, count / k_slots_per_thread), 1, k_most_parts);
 #else
   static_cast<void>(run);
   static_cast<void>(count);
@@ -108,21 +115,27 @@ std::size_t listing_threads(const run_state& run, std::size_t count) {
 #endif
 }
 
+// A range's lines as made: the text and where each line ends in it.
+struct made_lines {
+  std::unique_ptr<char[]> text;
+  std::unique_ptr<std::uint32_t[]> ends;
+  std::size_t lines = 0;
+};
+
 class payee_listing {
  public:
-  // Takes the memory of the whole listing; false when memory ran out.
-  bool take_memory(std::size_t count) {
+  // Takes the memory of the slots, in the ledger's index (whose work is
+  // done) when it is large enough; false when memory ran out.
+  bool take_slots(std::size_t count, large_block index) {
     m_count = count;
     if (count == 0) {
       return true;
     }
-    m_slot_block = large_block(count * sizeof(listing_slot));
-    m_text_block = large_block(count * k_listing_room);
-    m_end_block = large_block(count * sizeof(std::size_t));
+    m_slot_block = index.size() >= count * sizeof(listing_slot)
+                       ? std::move(index)
+                       : large_block(count * sizeof(listing_slot));
     m_slots = static_cast<listing_slot*>(m_slot_block.data());
-    m_text = static_cast<char*>(m_text_block.data());
-    m_ends = static_cast<std::size_t*>(m_end_block.data());
-    return m_slot_block && m_text_block && m_end_block;
+    return static_cast<bool>(m_slot_block);
   }
 
   // Part i of the ledger's nodes, in the order of the list, into its slots,
@@ -143,46 +156,68 @@ class payee_listing {
     std::sort(m_slots + first, m_slots + end, slot_before);
   }
 
-  // Cuts the order of all lines into `parts` ranges at slots sampled from
+  // Cuts the order of all lines into ranges at slots sampled evenly from
   // every sorted part, so that the ranges come out about alike in size
   // whatever order the names first appeared in.
   void cut_ranges(std::size_t parts) {
+    m_parts = parts;
+    m_ranges = std::max<std::size_t>(1, (m_count + k_range_lines - 1) / k_range_lines);
     std::vector<listing_slot> samples;
+    std::size_t per_part = m_ranges * k_samples_per_range / parts + 1;
+    samples.reserve(per_part * parts);
     for (std::size_t part = 0; part < parts; ++part) {
       std::size_t first = part_start(part, parts);
       std::size_t size = part_start(part + 1, parts) - first;
-      for (std::size_t k = 0; k < k_samples_per_part && size > 0; ++k) {
-        samples.push_back(m_slots[first + k * size / k_samples_per_part]);
+      for (std::size_t k = 0; k < per_part && k < size; ++k) {
+        samples.push_back(m_slots[first + k * size / std::min(per_part, size)]);
       }
     }
     std::sort(samples.begin(), samples.end(), slot_before);
     // bounds[r * parts + part]: where range r begins in that part.
-    m_parts = parts;
-    m_bounds.assign((parts + 1) * parts, 0);
+    m_bounds.assign((m_ranges + 1) * parts, 0);
     for (std::size_t part = 0; part < parts; ++part) {
       const listing_slot* first = m_slots + part_start(part, parts);
       const listing_slot* end = m_slots + part_start(part + 1, parts);
+      const listing_slot* from = first;
       m_bounds[part] = part_start(part, parts);
-      for (std::size_t range = 1; range < parts; ++range) {
-        const listing_slot& cut = samples[range * samples.size() / parts];
-        m_bounds[range * parts + part] =
-            static_cast<std::size_t>(std::lower_bound(first, end, cut, slot_before) - m_slots);
+      for (std::size_t range = 1; range < m_ranges; ++range) {
+        const listing_slot& cut = samples[range * samples.size() / m_ranges];
+        from = std::lower_bound(from, end, cut, slot_before);
+        m_bounds[range * parts + part] = static_cast<std::size_t>(from - m_slots);
       }
-      m_bounds[parts * parts + part] = part_start(part + 1, parts);
+      m_bounds[m_ranges * parts + part] = part_start(part + 1, parts);
+    }
+    m_longest_range = 0;
+    for (std::size_t range = 0; range < m_ranges; ++range) {
+      m_longest_range = std::max(m_longest_range, range_lines(range));
     }
   }
 
-  // The lines of one range, merged from the parts, into the text block from
-  // the range's first line on.
-  void make_range(std::size_t range) {
-    std::array<sorted_part, k_most_threads> parts{};
+  std::size_t ranges() const { return m_ranges; }
+
+  // Buffers for `count` ranges at a time; empty when memory ran out.
+  std::vector<made_lines> take_buffers(std::size_t count) const {
+    std::vector<made_lines> buffers(count);
+    for (made_lines& buffer : buffers) {
+      buffer.text.reset(new (std::nothrow) char[m_longest_range * k_listing_room]);
+      buffer.ends.reset(new (std::nothrow) std::uint32_t[m_longest_range]);
+      if (!buffer.text || !buffer.ends) {
+        return {};
+      }
+    }
+    return buffers;
+  }
+
+  // The lines of one range, merged from the parts.
+  void make_range(std::size_t range, made_lines& made) const {
+    std::array<sorted_part, k_most_parts> parts{};
     for (std::size_t part = 0; part < m_parts; ++part) {
       parts[part] = {m_slots + m_bounds[range * m_parts + part],
                      m_slots + m_bounds[(range + 1) * m_parts + part]};
     }
-    std::size_t line = range_start(range);
-    char* origin = m_text + line * k_listing_room;
+    char* origin = made.text.get();
     char* to = origin;
+    made.lines = 0;
     // The nodes lie in the order of first appearance, scattered against that
     // of the names, so a batch of them is asked for before its lines are
     // made.
@@ -205,15 +240,9 @@ class payee_listing {
       }
       for (std::size_t i = 0; i < taken; ++i) {
         to = put_listing_line(to, *batch[i]);
-        m_ends[line++] = static_cast<std::size_t>(to - origin);
+        made.ends[made.lines++] = static_cast<std::uint32_t>(to - origin);
       }
     }
-  }
-
-  void write_range(run_state& run, std::size_t range) {
-    std::size_t first = range_start(range);
-    write_counted_lines(run, m_text + first * k_listing_room, m_ends + first, 0,
-                        range_start(range + 1) - first, k_listing_room);
   }
 
  private:
@@ -224,7 +253,7 @@ class payee_listing {
 
   // The next slot in the order of the lines: the first of the parts' next
   // ones. The parts are few, so each is looked at.
-  const listing_slot* take_first(std::array<sorted_part, k_most_threads>& parts) const {
+  const listing_slot* take_first(std::array<sorted_part, k_most_parts>& parts) const {
     sorted_part* first = nullptr;
     for (std::size_t i = 0; i < m_parts; ++i) {
       sorted_part& part = parts[i];
@@ -238,24 +267,21 @@ class payee_listing {
   std::size_t part_start(std::size_t part, std::size_t parts) const {
     return m_count / parts * part + std::min(part, m_count % parts);
   }
-  // The first line of a range: the slots before it in every part.
-  std::size_t range_start(std::size_t range) const {
-    std::size_t line = 0;
+  std::size_t range_lines(std::size_t range) const {
+    std::size_t lines = 0;
     for (std::size_t part = 0; part < m_parts; ++part) {
-      line += m_bounds[range * m_parts + part] - m_bounds[part];
+      lines += m_bounds[(range + 1) * m_parts + part] - m_bounds[range * m_parts + part];
     }
-    return line;
+    return lines;
   }
 
   std::size_t m_count = 0;
   std::size_t m_parts = 1;
+  std::size_t m_ranges = 0;
+  std::size_t m_longest_range = 0;
   std::vector<std::size_t> m_bounds;
   large_block m_slot_block;
-  large_block m_text_block;
-  large_block m_end_block;
   listing_slot* m_slots = nullptr;
-  char* m_text = nullptr;
-  std::size_t* m_ends = nullptr;
 };
 
 }  // namespace
@@ -295,28 +321,38 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
     stop_no_memory(run);
   }
   payee_listing listing;
-  std::size_t threads = listing_threads(run, count);
+  std::size_t parts = sorting_parts(run, count);
+  // Range makers besides the run, which writes.
+  std::size_t makers = parts > 1 ? parts : 0;
+  std::vector<made_lines> buffers;
   // The lines sort as finished text, so names that differ only in trailing
   // blanks fall in order of their figures. Nodes of equal lines are alike
   // in every byte written, so the order of the list is not needed. Nothing
   // is written before all the memory of the listing is had.
   try {
-    if (!listing.take_memory(count)) {
+    if (!listing.take_slots(count, run.ledger.release_index())) {
       stop_no_memory(run);
     }
     std::vector<std::span<const payee_node>> runs = run.ledger.node_runs();
-    share_out(threads, true, run.sys.on_worker_start,
-              [&](std::size_t part) { listing.sort_part(runs, part, threads); });
-    listing.cut_ranges(threads);
+    share_out(parts, true, run.sys.on_worker_start,
+              [&](std::size_t part) { listing.sort_part(runs, part, parts); });
+    listing.cut_ranges(parts);
+    // Each maker has a range waiting to be written while it makes the next.
+    buffers = listing.take_buffers(std::max<std::size_t>(2 * makers, 1));
   } catch (const std::bad_alloc&) {
+    stop_no_memory(run);
+  }
+  if (buffers.empty()) {
     stop_no_memory(run);
   }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");
-  share_out(
-      threads, true, run.sys.on_worker_start,
-      [&listing](std::size_t range) { listing.make_range(range); },
-      [&listing, &run](std::size_t range) { listing.write_range(run, range); });
+  make_then_write_in_order(
+      listing.ranges(), makers, run.sys.on_worker_start, buffers,
+      [&listing](std::size_t range, made_lines& made) { listing.make_range(range, made); },
+      [&run](std::size_t, const made_lines& made) {
+        write_counted_lines(run, made.text.get(), made.ends.get(), 0, made.lines, k_listing_room);
+      });
   run.pages.print(
       "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",
       "==========================       =====       =========", "Payees:", run.ledger.payee_count,

@@ -176,6 +176,9 @@ void scan_export(run_state& run) {
   if (!reader.finished()) {
     ahead.source = start_read_ahead(*run.export_file, run.sys.scan_workers, run.sys.on_worker_start,
                                     run.extra_rate);
+    if (run.sys.scan_workers > 0) {
+      run.ledger.grow_in_threads(run.sys.on_worker_start);
+    }
     if (ahead.source) {
       reader.attach(*ahead.source);
     }

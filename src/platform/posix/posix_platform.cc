@@ -3,6 +3,9 @@
 
 #include <pthread.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <ctime>
 
@@ -33,6 +36,16 @@ void keep_signals_away() {
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
+// The threads of a run wait for each other in pauses of tens of
+// microseconds (waking one costs more on a virtual machine); the system's
+// usual slack of 50 microseconds on every timed sleep would stretch each
+// pause to several times its length. Threads started later inherit it.
+void sleep_on_time() {
+#if defined(__linux__) && defined(PR_SET_TIMERSLACK)
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
+}
+
 }  // namespace
 
 struct posix_platform::parts {
@@ -46,6 +59,7 @@ struct posix_platform::parts {
 posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
+  sleep_on_time();
   m_parts = std::make_unique<parts>();
   m_services = std::make_unique<platform>(
       platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
