@@ -56,6 +56,20 @@ class report_pages {
   // Keeps the text written at the start of reserve()'s room, up to `end`.
   void commit(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
 
+  // Where the text and the page stand, to go back to as long as the report
+  // was not written out since.
+  struct text_mark {
+    std::size_t used = 0;
+    std::int64_t page_number = 0;
+    std::int64_t page_lines = 0;
+  };
+  text_mark mark() const { return {m_used, page_number, page_lines}; }
+  void rewind(const text_mark& mark) {
+    m_used = mark.used;
+    page_number = mark.page_number;
+    page_lines = mark.page_lines;
+  }
+
   // Writes out the buffer and closes the report; false when either failed.
   bool close();
   // Closes without a word about failures, for a run that is already stopping.

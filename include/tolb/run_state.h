@@ -105,6 +105,8 @@ struct run_state {
   std::uint64_t previous_month_key = 0;
 
   payee_ledger ledger;
+  // The thread that counts payees during the scan, when there is one.
+  class payee_counter* payee_counting = nullptr;
 
   // Set once a stop is under way, so that later failures stay silent.
   bool stopping = false;

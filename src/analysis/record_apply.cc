@@ -6,6 +6,7 @@
 #include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
+#include "tolb/payee_counter.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/quick_dates.h"
 #include "tolb/record_book.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // Room for a page header, beyond any there is.
 constexpr std::size_t k_header_room = 512;
-// How far ahead payees are asked for from memory: the index and the nodes
-// of many payees are far larger than the cache.
-constexpr std::uint32_t k_slot_lookahead = 8;
-constexpr std::uint32_t k_node_lookahead = 4;
 
 record_mark mark_before(const record_book& book, std::uint32_t record) {
   return record == 0 ? record_mark{} : book.marks[record - 1];
@@ -106,14 +103,28 @@ void write_detail_text(report_pages& pages, const char* text, std::size_t size) 
   }
 }
 
-// Counts a payment for its payee. Payments before `counted_until` were
-// counted already; the one at `failing` found no memory for its payee.
+// How the payees of a book's payments are counted: by the counting thread,
+// which has the whole book, or here, where payments before `counted_until`
+// were counted already and the one at `failing` found no memory.
+struct payee_counting {
+  payee_counter* counter = nullptr;
+  std::uint32_t counted_until = 0;
+  std::uint32_t failing = k_no_payment;
+};
+
+// Counts a payment for its payee, or waits until the counting thread has.
 void count_payee(run_state& run, const payment_item& payment, std::uint32_t index,
-                 std::uint32_t counted_until, std::uint32_t failing) {
-  if (index < counted_until) {
+                 const payee_counting& counting) {
+  if (counting.counter != nullptr) {
+    if (counting.counter->await_through(index + 1) != payee_counter::k_none) {
+      stop_no_memory(run);
+    }
     return;
   }
-  if (index == failing) {
+  if (index < counting.counted_until) {
+    return;
+  }
+  if (index == counting.failing) {
     stop_no_memory(run);
   }
   add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount);
@@ -122,8 +133,8 @@ void count_payee(run_state& run, const payment_item& payment, std::uint32_t inde
 // A record as it ends, step by step in the order of the run's own reading.
 // `month` is the run of months it begins, if it begins one.
 void apply_one_record(run_state& run, const record_book& book, std::uint32_t record,
-                      std::uint32_t& quiet, const month_run* month, std::uint32_t counted_until = 0,
-                      std::uint32_t failing = k_no_payment) {
+                      std::uint32_t& quiet, const month_run* month,
+                      const payee_counting& counting) {
   run_totals& totals = run.totals;
   report_pages& pages = run.pages;
   record_mark before = mark_before(book, record);
@@ -147,10 +158,10 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
       // The line is written in two parts around the payee's count, whose
       // failure stops the run with the first part already in the report.
       write_detail_text(pages, book.text + start, payment.count_at - start);
-      count_payee(run, payment, index, counted_until, failing);
+      count_payee(run, payment, index, counting);
       write_detail_text(pages, book.text + payment.count_at, end - payment.count_at);
     } else {
-      count_payee(run, payment, index, counted_until, failing);
+      count_payee(run, payment, index, counting);
       write_detail_text(pages, book.text + start, end - start);
     }
     count_lines(run, 1);
@@ -208,56 +219,88 @@ std::uint32_t quiet_end(run_state& run, const record_book& book, std::uint32_t f
 
 // Records from `first` up to `end` in which nothing can happen but their
 // counting: the key tests of their lines all pass without a look, no month
-// changes, and their texts fit in the report buffer. The payees are counted
-// first, as only a failure there could stop the run in between; the
-// progress figures come with the characters read up to their records.
+// changes, and their texts fit in the report buffer. Only a payee without
+// memory could stop the run in between; the payees are counted first, or by
+// the counting thread while the rest is done, which is then undone if one
+// of them stopped it. The progress figures come last, with the characters
+// read up to their records.
 void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t first,
-                         std::uint32_t end, std::uint32_t& quiet) {
-  run_totals& totals = run.totals;
+                         std::uint32_t end, std::uint32_t& quiet, const payee_counting& counting) {
   record_mark before = mark_before(book, first);
   const record_mark& last = book.marks[end - 1];
-  const payee_ledger& ledger = run.ledger;
-  std::uint32_t payments = book.marks[book.records - 1].payments_end;
-  for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
-    // The index slot of a payee some payments ahead is asked for, and the
-    // node of one half as far, whose slot has come in by then.
-    if (index + k_slot_lookahead < payments) {
-      ledger.prefetch(book.payments[index + k_slot_lookahead].payee_hash);
+  std::uint32_t failing = payee_counter::k_none;
+  if (counting.counter == nullptr) {
+    failing = count_payees(run, book, before.payments_end, last.payments_end);
+  }
+  report_pages::text_mark text_before = run.pages.mark();
+  run_totals totals = run.totals;
+  if (failing == payee_counter::k_none) {
+    for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
+      count_payment(totals, book.payments[index]);
     }
-    if (index + k_node_lookahead < payments) {
-      ledger.prefetch_node(book.payments[index + k_node_lookahead].payee_hash);
-    }
-    const payment_item& payment = book.payments[index];
-    if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
-      // Again one by one, so that the run stops at the very point.
-      for (std::uint32_t record = first; record < end; ++record) {
-        apply_one_record(run, book, record, quiet, nullptr, index, index);
-      }
-      return;
+    totals.stopped_count += last.stopped_end - before.stopped_end;
+    write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
+    if (counting.counter != nullptr) {
+      failing = counting.counter->await_through(last.payments_end);
     }
   }
+  if (failing != payee_counter::k_none) {
+    // Again one by one, so that the run stops at the very point.
+    run.pages.rewind(text_before);
+    payee_counting replay = counting;
+    if (replay.counter == nullptr) {
+      replay.counted_until = failing;
+      replay.failing = failing;
+    }
+    for (std::uint32_t record = first; record < end; ++record) {
+      apply_one_record(run, book, record, quiet, nullptr, replay);
+    }
+    return;
+  }
+  run.totals = totals;
   quiet -= last.lines_end - before.lines_end;
-  for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
-    count_payment(totals, book.payments[index]);
-  }
-  totals.stopped_count += last.stopped_end - before.stopped_end;
   std::int64_t scanned = totals.records_scanned;
   std::int64_t chars = totals.chars_read;
   std::uint32_t count = end - first;
   for (auto due = static_cast<std::uint32_t>(k_progress_every - scanned % k_progress_every);
        due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
-    totals.records_scanned = scanned + due;
-    totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
+    run.totals.records_scanned = scanned + due;
+    run.totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
     show_progress(run);
   }
-  totals.records_scanned = scanned + count;
-  totals.chars_read = chars + (last.chars_end - before.chars_end);
-  write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
+  run.totals.records_scanned = scanned + count;
+  run.totals.chars_read = chars + (last.chars_end - before.chars_end);
 }
+
+// The counting thread given the whole book, when it is worth it; it is done
+// with the book before the run goes on past it, however it leaves.
+class book_counting {
+ public:
+  book_counting(run_state& run, const record_book& book) {
+    payee_counter* counter = run.payee_counting;
+    if (counter != nullptr && book.records > 0 && counter->worth_handing()) {
+      counter->hand(book);
+      m_counting.counter = counter;
+    }
+  }
+  ~book_counting() {
+    if (m_counting.counter != nullptr) {
+      m_counting.counter->settle();
+    }
+  }
+  book_counting(const book_counting&) = delete;
+  book_counting& operator=(const book_counting&) = delete;
+
+  const payee_counting& counting() const { return m_counting; }
+
+ private:
+  payee_counting m_counting;
+};
 
 }  // namespace
 
 void apply_record_book(run_state& run, const record_book& book, std::uint32_t& quiet) {
+  book_counting counting(run, book);
   std::uint32_t next_month = 0;
   std::uint32_t record = 0;
   while (record < book.records) {
@@ -270,12 +313,12 @@ void apply_record_book(run_state& run, const record_book& book, std::uint32_t& q
           next_month < book.month_count ? book.months[next_month].first_record : book.records;
       std::uint32_t end = quiet_end(run, book, record, limit, quiet);
       if (end > record) {
-        apply_quiet_records(run, book, record, end, quiet);
+        apply_quiet_records(run, book, record, end, quiet, counting.counting());
         record = end;
         continue;
       }
     }
-    apply_one_record(run, book, record, quiet, month);
+    apply_one_record(run, book, record, quiet, month, counting.counting());
     ++record;
   }
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "record_lines.h"
+#include "tolb/payee_counter.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
 #include "tolb/export_region.h"
@@ -173,6 +174,12 @@ void scan_export(run_state& run) {
   start_scan(run);
   export_stream& reader = *run.export_reader;
   read_ahead_scope ahead{reader, nullptr};
+  payee_counter counter(run);
+  struct counting_scope {
+    run_state& run;
+    ~counting_scope() { run.payee_counting = nullptr; }
+  } counting{run};
+  run.payee_counting = &counter;
   if (!reader.finished()) {
     ahead.source = start_read_ahead(*run.export_file, run.sys.scan_workers, run.sys.on_worker_start,
                                     run.extra_rate);

@@ -218,6 +218,37 @@ TEST(read_ahead, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_withou
   }
 }
 
+// Payees enough for the ledger to outgrow the caches, so that with workers
+// a thread of its own counts them while the run does the rest: a payee
+// without memory must still stop the run at the very payment, and a key or
+// signal at the very line.
+TEST(read_ahead, counts_payees_in_a_thread_of_their_own_the_same) {
+  std::string bytes = make_export({15, 90000, false, 1000000, 0, 40});
+  for (std::uint64_t node : {16500ull, 21000ull, 27777ull}) {
+    SCOPED_TRACE("payee node " + std::to_string(node) + " fails");
+    for (std::uint32_t quiet : {37u, 5000u}) {
+      expect_same_runs(bytes, [node, quiet](testing::fake_platform& fake) {
+        fake.keyboard.quiet = quiet;
+        fake.memory.fail_node_at = node;
+      });
+    }
+  }
+  for (std::uint64_t test : {2500ull, 2801ull}) {
+    SCOPED_TRACE("ESC or a signal at test " + std::to_string(test));
+    expect_same_runs(bytes, [test](testing::fake_platform& fake) {
+      fake.keyboard.quiet = 37;
+      fake.keyboard.press_at_test(test, 27);
+    });
+    expect_same_runs(bytes, [test](testing::fake_platform& fake) {
+      fake.keyboard.quiet = 37;
+      fake.keyboard.signal_at_test(test, 15);
+    });
+  }
+  outcome whole = run_once(bytes, 3, quiet_keyboard);
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_NE(whole.report.find("Payees:"), std::string::npos);
+}
+
 TEST(read_ahead, report_written_in_the_background_is_the_same) {
   std::string bytes = make_export({10, 9000, true, 40, 0});
   auto background = [](testing::fake_platform& fake) {
