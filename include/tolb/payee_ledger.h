@@ -105,6 +105,9 @@ class payee_ledger {
     payee_node* node;
   };
   static void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
+  static void put_nodes_in_index(index_slot* slots, std::size_t mask,
+                                 const std::vector<std::span<const payee_node>>& runs,
+                                 std::size_t first);
 
   // 32768 slots of 16 bytes: half a MiB, about the size of a core's own
   // cache.

@@ -27,6 +27,9 @@ constexpr std::uint32_t k_node_lookahead = 4;
 // run more than the work).
 constexpr int k_idle_spins = 20000;
 constexpr auto k_idle_pause = std::chrono::microseconds(20);
+// The run is told of every so many payments counted: each word to it costs
+// the counter a trip of the cache line to the run's processor and back.
+constexpr std::uint32_t k_done_every = 16;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -118,7 +121,10 @@ class payee_counter::counting_thread {
             m_run, book, 0, payments,
             [this](std::uint32_t index) { m_done.store(index + 1, std::memory_order_release); });
         if (failed != k_none) {
+          m_done.store(failed, std::memory_order_release);
           m_failed.store(failed, std::memory_order_release);
+        } else {
+          m_done.store(payments, std::memory_order_release);
         }
         m_finished.store(++finished, std::memory_order_release);
         idle = 0;
@@ -137,11 +143,12 @@ class payee_counter::counting_thread {
   // the counter after it saw that.
   const record_book* m_book = nullptr;
   // The counter's word to the run: payments counted so far, and the one
-  // that found no memory.
-  std::atomic<std::uint32_t> m_done{0};
+  // that found no memory. On a cache line of their own, away from the
+  // run's word, which the counter watches.
+  alignas(64) std::atomic<std::uint32_t> m_done{0};
   std::atomic<std::uint32_t> m_failed{k_none};
-  std::atomic<std::uint64_t> m_handed{0};
   std::atomic<std::uint64_t> m_finished{0};
+  alignas(64) std::atomic<std::uint64_t> m_handed{0};
   std::atomic<bool> m_stopping{false};
   std::thread m_thread;  // last: starts once the rest is made
 };

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "share_out.h"
+
 #if TOLB_HAS_THREADS
+#include <atomic>
 #include <system_error>
 #include <thread>
 #endif
@@ -103,6 +106,7 @@ class payee_ledger::growth {
     large_block block;
     std::size_t bytes = 0;
     std::size_t nodes = 0;  // indexed in it
+    std::atomic<bool> done{false};
   };
 
   // Starts making a block of `bytes`; fill(block) runs in the thread once
@@ -111,16 +115,19 @@ class payee_ledger::growth {
   bool start(ready_block& ready, std::size_t bytes, Fill fill) {
     settle(ready);
     ready.bytes = bytes;
+    ready.done.store(false, std::memory_order_relaxed);
     try {
       ready.thread = std::thread([this, &ready, bytes, fill] {
         if (m_on_thread_start) {
           m_on_thread_start();
         }
-        large_block block(bytes, block_use::whole);
+        large_block block(bytes);
         if (block) {
+          make_present_in_shares(block);
           fill(block);
         }
         ready.block = std::move(block);
+        ready.done.store(true, std::memory_order_release);
       });
     } catch (const std::system_error&) {
       ready.bytes = 0;
@@ -140,6 +147,23 @@ class payee_ledger::growth {
     return std::move(ready.block);
   }
 
+  // Making fresh pages present costs the system about a nanosecond a byte
+  // on a virtual machine, more than the ledger spends on them before the
+  // next block is due; a few threads share a large block.
+  void make_present_in_shares(large_block& block) const {
+    std::size_t pages = block.large_pages();
+    std::size_t shares = std::clamp<std::size_t>(pages / k_pages_per_share, 1, k_most_shares);
+    share_out(shares, true, m_on_thread_start, [&block, pages, shares](std::size_t share) {
+      block.make_present(share * pages / shares, (share + 1) * pages / shares);
+    });
+  }
+
+  // Whether the block of `bytes` is made, so that taking it waits for
+  // nothing.
+  static bool is_ready(const ready_block& ready, std::size_t bytes) {
+    return ready.bytes == bytes && ready.done.load(std::memory_order_acquire);
+  }
+
   static void settle(ready_block& ready) {
     if (ready.thread.joinable()) {
       ready.thread.join();
@@ -150,6 +174,9 @@ class payee_ledger::growth {
   ready_block m_chunk;
 
  private:
+  static constexpr std::size_t k_pages_per_share = 1;
+  static constexpr std::size_t k_most_shares = 8;
+
   void (*m_on_thread_start)();
 };
 
@@ -209,7 +236,13 @@ bool payee_ledger::grow_index() {
   std::size_t mask = slots - 1;
   // The old index holds every node with its hash, so no node is visited.
   if (m_slots) {
+    constexpr std::size_t k_ahead = 16;
     for (std::size_t i = 0; i <= m_slot_mask; ++i) {
+#if defined(__GNUC__)
+      if (i + k_ahead <= m_slot_mask && m_slots[i + k_ahead].node != nullptr) {
+        __builtin_prefetch(&fresh_slots[m_slots[i + k_ahead].hash & mask], 1);
+      }
+#endif
       if (m_slots[i].node != nullptr) {
         put_in_index(fresh_slots, mask, m_slots[i]);
       }
@@ -221,9 +254,9 @@ bool payee_ledger::grow_index() {
   return true;
 }
 
-// The next index is begun when the ledger is three quarters of the way to
-// needing it, so that its thread has the nodes there are by then indexed
-// before the ledger fills the rest.
+// The next index is begun when the ledger is half way to needing it, so
+// that its thread has the memory made present and the nodes there are by
+// then indexed before the ledger fills the rest.
 void payee_ledger::start_next_index() {
 #if TOLB_HAS_THREADS
   std::size_t slots = (m_slot_mask + 1) * 2;
@@ -240,17 +273,12 @@ void payee_ledger::start_next_index() {
   }
   m_growth->m_index.nodes = nodes;
   m_growth->start(m_growth->m_index, bytes, [runs, slots](large_block& block) {
-    auto* fresh = static_cast<index_slot*>(block.data());
-    for (std::span<const payee_node> run : runs) {
-      for (const payee_node& node : run) {
-        put_in_index(fresh, slots - 1, {node.hash, const_cast<payee_node*>(&node)});
-      }
-    }
+    put_nodes_in_index(static_cast<index_slot*>(block.data()), slots - 1, runs, 0);
   });
 #endif
 }
 
-// The index its thread made: the nodes added since it began are put in
+// The index its thread made, with the nodes added since it began put in
 // here. False when there was none.
 bool payee_ledger::grow_index_from_thread() {
 #if TOLB_HAS_THREADS
@@ -264,13 +292,13 @@ bool payee_ledger::grow_index_from_thread() {
     return false;
   }
   auto* fresh_slots = static_cast<index_slot*>(fresh.data());
-  std::size_t at = 0;
-  for (std::span<const payee_node> run : node_runs()) {
-    for (std::size_t i = indexed > at ? indexed - at : 0; i < run.size(); ++i) {
-      put_in_index(fresh_slots, slots - 1, {run[i].hash, const_cast<payee_node*>(&run[i])});
-    }
-    at += run.size();
+  std::vector<std::span<const payee_node>> runs;
+  try {
+    runs = node_runs();
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+  put_nodes_in_index(fresh_slots, slots - 1, runs, indexed);
   m_index = std::move(fresh);
   m_slots = fresh_slots;
   m_slot_mask = slots - 1;
@@ -278,6 +306,27 @@ bool payee_ledger::grow_index_from_thread() {
 #else
   return false;
 #endif
+}
+
+// Puts the nodes of `runs` from the `first` on into an index. The slots are
+// asked for from memory some nodes ahead: the index is far larger than the
+// caches, and a loop that only waits on memory would wait on each in turn.
+void payee_ledger::put_nodes_in_index(index_slot* slots, std::size_t mask,
+                                      const std::vector<std::span<const payee_node>>& runs,
+                                      std::size_t first) {
+  constexpr std::size_t k_ahead = 16;
+  std::size_t at = 0;
+  for (std::span<const payee_node> run : runs) {
+    for (std::size_t i = first > at ? first - at : 0; i < run.size(); ++i) {
+#if defined(__GNUC__)
+      if (i + k_ahead < run.size()) {
+        __builtin_prefetch(&slots[run[i + k_ahead].hash & mask], 1);
+      }
+#endif
+      put_in_index(slots, mask, {run[i].hash, const_cast<payee_node*>(&run[i])});
+    }
+    at += run.size();
+  }
 }
 
 std::size_t payee_ledger::next_chunk_bytes() const {
@@ -321,7 +370,6 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
     if (!(m_slots && grow_index_from_thread()) && !grow_index()) {
       return nullptr;
     }
-  } else if (count * 8 == (m_slot_mask + 1) * 3) {
     start_next_index();
   }
   if ((m_chunks.empty() || m_chunk_used == nodes_in(m_chunks.back())) && !add_chunk()) {

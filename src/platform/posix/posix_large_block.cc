@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,17 +16,26 @@ std::size_t whole_pages(std::size_t bytes) {
   return (bytes + k_page - 1) / k_page * k_page;
 }
 
-void make_present(void* block, std::size_t size) {
+// A zero written to every small page of zeroed memory: each page is then
+// had at its first fault, as a page of its own.
+void touch_every_page(void* block, std::size_t size) {
+  auto* bytes = static_cast<volatile char*>(block);
+  for (std::size_t at = 0; at < size; at += 4096) {
+    bytes[at] = 0;
+  }
+  if (size > 0) {
+    bytes[size - 1] = 0;
+  }
+}
+
+void make_pages_present(void* block, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
   if (madvise(block, size, MADV_POPULATE_WRITE) == 0) {
     return;
   }
 #endif
   // An older system: a write to every small page does the same.
-  auto* bytes = static_cast<volatile char*>(block);
-  for (std::size_t at = 0; at < size; at += 4096) {
-    bytes[at] = 0;
-  }
+  touch_every_page(block, size);
 }
 
 // A mapping of whole large pages on a large page's boundary (the system
@@ -54,7 +64,7 @@ void* map_aligned(std::size_t bytes, block_use use) {
   madvise(block, size, MADV_HUGEPAGE);
 #endif
   if (use == block_use::whole) {
-    make_present(block, size);
+    make_pages_present(block, size);
   }
   return block;
 }
@@ -65,8 +75,22 @@ large_block::large_block(std::size_t bytes, block_use use) {
   if (bytes == 0) {
     return;
   }
-  m_data = bytes < k_page ? std::calloc(1, bytes) : map_aligned(bytes, use);
+  if (bytes < k_page) {
+    m_data = std::calloc(1, bytes);
+    if (m_data != nullptr && use == block_use::whole) {
+      touch_every_page(m_data, bytes);
+    }
+  } else {
+    m_data = map_aligned(bytes, use);
+  }
   m_bytes = m_data != nullptr ? bytes : 0;
+}
+
+void large_block::make_present(std::size_t first, std::size_t end) {
+  end = std::min(end, large_pages());
+  if (first < end) {
+    make_pages_present(static_cast<char*>(m_data) + first * k_page, (end - first) * k_page);
+  }
 }
 
 void large_block::release() {
