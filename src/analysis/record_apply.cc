@@ -228,25 +228,33 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
                          std::uint32_t end, std::uint32_t& quiet, const payee_counting& counting) {
   record_mark before = mark_before(book, first);
   const record_mark& last = book.marks[end - 1];
-  std::uint32_t failing = payee_counter::k_none;
-  if (counting.counter == nullptr) {
-    failing = count_payees(run, book, before.payments_end, last.payments_end);
-  }
-  report_pages::text_mark text_before = run.pages.mark();
-  run_totals totals = run.totals;
-  if (failing == payee_counter::k_none) {
+  auto count_and_write = [&](run_totals& totals) {
     for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
       count_payment(totals, book.payments[index]);
     }
     totals.stopped_count += last.stopped_end - before.stopped_end;
     write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
-    if (counting.counter != nullptr) {
-      failing = counting.counter->await_through(last.payments_end);
+  };
+  std::uint32_t failing = payee_counter::k_none;
+  if (counting.counter == nullptr) {
+    failing = count_payees(run, book, before.payments_end, last.payments_end);
+    if (failing == payee_counter::k_none) {
+      count_and_write(run.totals);
+    }
+  } else {
+    // Done aside, to be undone if the counter finds a payee without memory.
+    report_pages::text_mark text_before = run.pages.mark();
+    run_totals totals = run.totals;
+    count_and_write(totals);
+    failing = counting.counter->await_through(last.payments_end);
+    if (failing == payee_counter::k_none) {
+      run.totals = totals;
+    } else {
+      run.pages.rewind(text_before);
     }
   }
   if (failing != payee_counter::k_none) {
     // Again one by one, so that the run stops at the very point.
-    run.pages.rewind(text_before);
     payee_counting replay = counting;
     if (replay.counter == nullptr) {
       replay.counted_until = failing;
@@ -257,10 +265,9 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
     }
     return;
   }
-  run.totals = totals;
   quiet -= last.lines_end - before.lines_end;
-  std::int64_t scanned = totals.records_scanned;
-  std::int64_t chars = totals.chars_read;
+  std::int64_t scanned = run.totals.records_scanned;
+  std::int64_t chars = run.totals.chars_read;
   std::uint32_t count = end - first;
   for (auto due = static_cast<std::uint32_t>(k_progress_every - scanned % k_progress_every);
        due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
