@@ -27,9 +27,6 @@ constexpr std::uint32_t k_node_lookahead = 4;
 // run more than the work).
 constexpr int k_idle_spins = 20000;
 constexpr auto k_idle_pause = std::chrono::microseconds(20);
-// The run is told of every so many payments counted: each word to it costs
-// the counter a trip of the cache line to the run's processor and back.
-constexpr std::uint32_t k_done_every = 16;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
