@@ -154,7 +154,7 @@ bool payee_counter::worth_handing() {
   if (m_thread) {
     return true;
   }
-  if (m_start_failed || m_run.sys.scan_workers == 0 || !m_run.ledger.index_is_large()) {
+  if (m_start_failed || m_run.sys.scan_workers == 0) {
     return false;
   }
   try {
