@@ -121,7 +121,9 @@ report_open_result posix_files::open_report(const std::string& path) {
     result.status = report_open_status::is_export;
     return result;
   }
-  if (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+  // An empty file is left as it is: on some file systems (ext4) emptying
+  // even an empty file makes its close write out everything written since.
+  if (S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
     ::close(fd);
     return result;
   }
