@@ -12,7 +12,9 @@ output to /dev/null.
 Printed per export: the median wall time of cp and of tolb, their ratio,
 tolb's throughput in MB/s of export, and tolb's peak resident set size
 (measured with /usr/bin/time -f %M when that exists, else with
-getrusage(RUSAGE_CHILDREN) of a run in a fresh child).
+getrusage(RUSAGE_CHILDREN) of a run in a fresh child). Then, for the
+standard set's 100- and 450k-payee exports (or the two given with --pair),
+tolb's medians on the two timed alternately and their ratio.
 
 One command runs the standard set (exports made with gen_export.py):
 
@@ -65,6 +67,11 @@ def parse_args(argv):
                              "(default: build/bench-data beside bench/)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the generated exports for the next run")
+    parser.add_argument("--pair", nargs=2, metavar=("FEW", "MANY"),
+                        help="also time tolb on these two exports alternately "
+                             "and print the ratio of MANY's median to FEW's "
+                             "(with the standard set: the 100- and the "
+                             "450k-payee exports)")
     return parser.parse_args(argv)
 
 
@@ -142,6 +149,22 @@ def time_export(tolb, export, rounds):
     }
 
 
+def time_pair(tolb, few, many, rounds):
+    """Medians of tolb on two exports timed alternately, so that the load of
+    a shared machine weighs on both alike."""
+    report = os.path.join(os.path.dirname(os.path.abspath(few)),
+                          "bench-report.tmp")
+    times = {few: [], many: []}
+    for path in (few, many):  # warm the page cache
+        run_child([tolb, path, report])
+        remove(report)
+    for _ in range(rounds):
+        for path in (few, many):
+            times[path].append(run_child([tolb, path, report]))
+            remove(report)
+    return statistics.median(times[few]), statistics.median(times[many])
+
+
 def generate(workdir, name, arguments):
     path = os.path.join(workdir, name + ".qif")
     stamp = path + ".args"
@@ -210,6 +233,17 @@ def main(argv=None):
                  mb / r["tolb"] if r["tolb"] > 0 else float("inf"),
                  r["rss_kib"]), flush=True)
     print("peak RSS measured with %s" % rss_how)
+
+    pair = args.pair
+    if pair is None and not args.export:
+        paths = dict(exports)
+        if "1m-100-payees" in paths and "1m-450k-payees" in paths:
+            pair = [paths["1m-100-payees"], paths["1m-450k-payees"]]
+    if pair:
+        few, many = time_pair(tolb, pair[0], pair[1], args.rounds)
+        print("alternately: %s %.3f s, %s %.3f s, ratio %.2f"
+              % (os.path.basename(pair[0]), few, os.path.basename(pair[1]),
+                 many, many / few if few > 0 else float("inf")))
 
     if generated and not args.keep:
         for path in generated:
