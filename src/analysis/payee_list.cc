@@ -91,7 +91,7 @@ inline bool line_before(const listing_slot& a, const listing_slot& b) {
 // sorted parts and made into lines by one thread, and the run writes them in
 // order as they come.
 constexpr std::size_t k_slots_per_thread = 16384;
-constexpr std::size_t k_most_parts = 8;
+constexpr std::size_t k_most_parts = 12;
 // About this many lines to a range: the few buffers they are made in stay
 // in the processors' caches.
 constexpr std::size_t k_range_lines = 2048;
@@ -103,11 +103,15 @@ bool slot_before(const listing_slot& a, const listing_slot& b) {
   return line_before(a, b);
 }
 
-// The parts the slots are sorted in, each by a thread of its own.
+// The parts the slots are sorted in, each by a thread of its own. By the
+// listing the workers are done, and sorting and merging wait on memory much
+// of the time, so half as many threads again as workers measured faster
+// than one each.
 std::size_t sorting_parts(const run_state& run, std::size_t count) {
 #if TOLB_HAS_THREADS
-  return std::clamp<std::size_t>(
-      std::min<std::size_t>(run.sys.scan_workers + 1, count / k_slots_per_thread), 1, k_most_parts);
+  std::size_t threads = run.sys.scan_workers + run.sys.scan_workers / 2;
+  return std::clamp<std::size_t>(std::min<std::size_t>(threads, count / k_slots_per_thread), 1,
+                                 k_most_parts);
 #else
   static_cast<void>(run);
   static_cast<void>(count);
