@@ -16,6 +16,8 @@
 #include <thread>
 #endif
 
+#include "tolb/spin_pause.h"
+
 namespace tolb {
 
 namespace ordered_making_detail {
@@ -26,11 +28,6 @@ constexpr auto k_maker_pause = std::chrono::microseconds(50);
 constexpr auto k_writer_pause = std::chrono::microseconds(20);
 constexpr int k_writer_spins = 2000;
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 }  // namespace ordered_making_detail
 
 // Makes pieces 0 to count - 1 with make(i, buffer) and writes each with
@@ -100,7 +97,7 @@ void make_then_write_in_order(std::size_t count, std::size_t threads, void (*on_
       for (int spins = 0; state.made[piece % n].load(std::memory_order_acquire) != piece + 1;
            ++spins) {
         if (spins < detail::k_writer_spins) {
-          detail::relax();
+          spin_pause();
         } else {
           std::this_thread::sleep_for(detail::k_writer_pause);
         }

@@ -11,6 +11,7 @@
 #endif
 
 #include "tolb/analysis.h"
+#include "tolb/spin_pause.h"
 
 namespace tolb {
 namespace {
@@ -28,11 +29,6 @@ constexpr std::uint32_t k_node_lookahead = 4;
 constexpr int k_idle_spins = 20000;
 constexpr auto k_idle_pause = std::chrono::microseconds(20);
 
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 #endif
 
 }  // namespace
@@ -92,14 +88,14 @@ class payee_counter::counting_thread {
       if (m_done.load(std::memory_order_acquire) >= end) {
         return k_none;
       }
-      relax();
+      spin_pause();
     }
   }
 
   void settle() {
     std::uint64_t handed = m_handed.load(std::memory_order_relaxed);
     while (m_finished.load(std::memory_order_acquire) != handed) {
-      relax();
+      spin_pause();
     }
   }
 
@@ -128,7 +124,7 @@ class payee_counter::counting_thread {
       } else if (m_stopping.load(std::memory_order_acquire)) {
         return;
       } else if (++idle < k_idle_spins) {
-        relax();
+        spin_pause();
       } else {
         std::this_thread::sleep_for(k_idle_pause);
       }

@@ -16,6 +16,7 @@
 #include "tolb/analysis.h"
 #include "tolb/export_region.h"
 #include "tolb/record_book.h"
+#include "tolb/spin_pause.h"
 
 namespace tolb {
 namespace {
@@ -45,12 +46,6 @@ constexpr auto k_worker_pause = std::chrono::microseconds(50);
 constexpr auto k_run_pause = std::chrono::microseconds(20);
 constexpr int k_run_spins = 2000;
 constexpr std::uint64_t k_no_block = ~std::uint64_t{0};
-
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 struct slot {
   std::unique_ptr<char[]> data;
@@ -247,7 +242,7 @@ export_block read_ahead::next_block() {
       break;
     }
     if (spins < k_run_spins) {
-      relax();
+      spin_pause();
     } else {
       std::this_thread::sleep_for(k_run_pause);
     }
