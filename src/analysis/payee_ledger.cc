@@ -8,7 +8,6 @@
 #include "share_out.h"
 
 #if TOLB_HAS_THREADS
-#include <atomic>
 #include <system_error>
 #include <thread>
 #endif
@@ -106,7 +105,6 @@ class payee_ledger::growth {
     large_block block;
     std::size_t bytes = 0;
     std::size_t nodes = 0;  // indexed in it
-    std::atomic<bool> done{false};
   };
 
   // Starts making a block of `bytes`; fill(block) runs in the thread once
@@ -115,7 +113,6 @@ class payee_ledger::growth {
   bool start(ready_block& ready, std::size_t bytes, Fill fill) {
     settle(ready);
     ready.bytes = bytes;
-    ready.done.store(false, std::memory_order_relaxed);
     try {
       ready.thread = std::thread([this, &ready, bytes, fill] {
         if (m_on_thread_start) {
@@ -127,7 +124,6 @@ class payee_ledger::growth {
           fill(block);
         }
         ready.block = std::move(block);
-        ready.done.store(true, std::memory_order_release);
       });
     } catch (const std::system_error&) {
       ready.bytes = 0;
@@ -156,12 +152,6 @@ class payee_ledger::growth {
     share_out(shares, true, m_on_thread_start, [&block, pages, shares](std::size_t share) {
       block.make_present(share * pages / shares, (share + 1) * pages / shares);
     });
-  }
-
-  // Whether the block of `bytes` is made, so that taking it waits for
-  // nothing.
-  static bool is_ready(const ready_block& ready, std::size_t bytes) {
-    return ready.bytes == bytes && ready.done.load(std::memory_order_acquire);
   }
 
   static void settle(ready_block& ready) {

@@ -14,7 +14,6 @@
 namespace tolb {
 namespace {
 
-constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // Room for a page header, beyond any there is.
 constexpr std::size_t k_header_room = 512;
 
@@ -109,7 +108,7 @@ void write_detail_text(report_pages& pages, const char* text, std::size_t size) 
 struct payee_counting {
   payee_counter* counter = nullptr;
   std::uint32_t counted_until = 0;
-  std::uint32_t failing = k_no_payment;
+  std::uint32_t failing = payee_counter::k_none;
 };
 
 // Counts a payment for its payee, or waits until the counting thread has.
