@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,20 @@ struct payee_node {
   std::uint64_t hash = 0;
 };
 
+// The key of the index's hash. Names come from the export, so with a key
+// known in advance an export could be made whose payees all fall on the
+// same few slots; a key drawn afresh for each run keeps every search to a
+// few probes whatever the names.
+struct hash_key {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+};
+
 class payee_ledger {
  public:
+  // With a key drawn from the system's randomness.
   payee_ledger();
-  ~payee_ledger();
+  explicit payee_ledger(hash_key key) : m_key(key) {}
   payee_ledger(const payee_ledger&) = delete;
   payee_ledger& operator=(const payee_ledger&) = delete;
 
@@ -37,6 +46,7 @@ class payee_ledger {
   std::int64_t payee_count = 0;
 
   // The node named exactly `name`, or null.
+  payee_node* find(std::string_view name) const { return find(name, hash(name)); }
   payee_node* find(std::string_view name, std::uint64_t hash) const;
   // Appends a zeroed node named `name` and indexes it; null when memory ran
   // out (the list is then unchanged).
@@ -46,55 +56,23 @@ class payee_ledger {
   // The index's memory, for work done once the last payee is in: the
   // ledger finds no payee after this, and must take none.
   large_block release_index();
-  // From now on the next index and the next chunk of nodes of a large
-  // ledger are made ready by threads of their own (on_thread_start first in
-  // each) while the ledger goes on filling the ones it has; where no thread
-  // can be had, they are made when needed, as before.
-  void grow_in_threads(void (*on_thread_start)());
-  // The nodes in runs of consecutive ones, in the order of the list, so
-  // that parts of it can be worked on at once.
+  // The nodes in runs of consecutive ones, in the order of the list.
   std::vector<std::span<const payee_node>> node_runs() const;
 
-  static std::uint64_t hash_name(std::string_view name);
+  // The name's hash under this ledger's key.
+  std::uint64_t hash(std::string_view name) const;
+  static std::uint64_t hash_name(std::string_view name, hash_key key);
 
-  // Whether the index has outgrown the processor's nearer caches, so that a
-  // search waits on memory unless its slot was asked for early.
-  bool index_is_large() const { return m_slot_mask >= k_large_slots; }
-  // Asks for the index slot where a search for `hash` starts. Only a hint:
-  // nothing changes.
-  void prefetch(std::uint64_t hash) const {
-#if defined(__GNUC__)
-    if (m_slots) {
-      __builtin_prefetch(&m_slots[hash & m_slot_mask]);
-    }
-#else
-    static_cast<void>(hash);
-#endif
-  }
-  // Asks for the node that a search for `hash` most likely ends at, once
-  // its slot has come in (see prefetch). Only a hint: nothing changes.
-  void prefetch_node(std::uint64_t hash) const {
-#if defined(__GNUC__)
-    if (m_slots) {
-      const index_slot& slot = m_slots[hash & m_slot_mask];
-      if (slot.hash == hash && slot.node != nullptr) {
-        __builtin_prefetch(slot.node);
-      }
-    }
-#else
-    static_cast<void>(hash);
-#endif
-  }
+  // Index slots looked at by every search and insertion so far, for tests
+  // that the index keeps its speed.
+  std::uint64_t probes() const { return m_probes; }
 
  private:
   bool grow_index();
-  bool grow_index_from_thread();
-  void start_next_index();
   bool add_chunk();
-  std::size_t next_chunk_bytes() const;
 
-  // Nodes come in chunks that grow with the ledger, up to the size that
-  // large pages serve well.
+  hash_key m_key;
+  // Nodes come in chunks that grow with the ledger.
   std::vector<large_block> m_chunks;
   std::size_t m_chunk_used = 0;
   // An index slot keeps the node's hash beside its address, so that a probe
@@ -104,20 +82,12 @@ class payee_ledger {
     std::uint64_t hash;
     payee_node* node;
   };
-  static void put_in_index(index_slot* slots, std::size_t mask, index_slot slot);
-  static void put_nodes_in_index(index_slot* slots, std::size_t mask,
-                                 const std::vector<std::span<const payee_node>>& runs,
-                                 std::size_t first);
+  void put_in_index(index_slot slot);
 
-  // 32768 slots of 16 bytes: half a MiB, about the size of a core's own
-  // cache.
-  static constexpr std::size_t k_large_slots = 32767;
   large_block m_index;
   index_slot* m_slots = nullptr;  // in m_index
   std::size_t m_slot_mask = 0;
-
-  class growth;
-  std::unique_ptr<growth> m_growth;
+  mutable std::uint64_t m_probes = 0;
 };
 
 }  // namespace tolb

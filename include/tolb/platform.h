@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,22 @@ class memory_port {
   virtual bool allow(allocation_kind kind, std::size_t bytes) = 0;
 };
 
+// A helper thread; destroying it waits until its work has returned.
+class helper_thread {
+ public:
+  virtual ~helper_thread() = default;
+};
+
+class thread_port {
+ public:
+  virtual ~thread_port() = default;
+  // Runs `work` in a thread of its own, on a small stack of a fixed size,
+  // with the run's stop signals kept away from it (they are for the run's
+  // own thread, whose key test sees them). Null when no thread could be
+  // had. `work` must not throw.
+  virtual std::unique_ptr<helper_thread> start(std::function<void()> work) = 0;
+};
+
 // The bundle of services handed to a run.
 struct platform {
   console_port& console;
@@ -133,15 +150,11 @@ struct platform {
   clock_port& clock;
   file_port& files;
   memory_port& memory;
-  // Threads that may take the export apart ahead of the run, besides the
-  // one that reads it; 0: the run reads and takes it apart alone.
+  // Where helper threads come from; null where there are none.
+  thread_port* threads = nullptr;
+  // Threads that may take the export apart ahead of the run; 0: the run
+  // reads and takes it apart alone.
   unsigned scan_workers = 0;
-  // Whether the report is written out by a thread of its own while the run
-  // goes on (a failed write is then told one buffer later).
-  bool background_report_writes = false;
-  // Run first by every such thread, e.g. to keep the run's signals away
-  // from it; may be null.
-  void (*on_worker_start)() = nullptr;
 };
 
 }  // namespace tolb

@@ -44,7 +44,6 @@ enum payment_kind : std::uint8_t {
 
 // A payment that counts for its payee: a transmitted or a pending one.
 struct payment_item {
-  std::uint64_t payee_hash = 0;
   float amount = 0.0f;
   std::int16_t lead_time = 0;  // with k_payment_has_xmit
   std::uint8_t kind = 0;

@@ -23,11 +23,6 @@ class report_pages {
   // Takes the opened report; on_failure runs when buffered text cannot be
   // written out (it is expected to stop the run).
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
-  // From now on a full buffer is written out by a thread of its own while
-  // the next one fills (on_thread_start runs first in it). A failed write is
-  // then told at the next write-out or at the close, and no later text is
-  // written. Stays as before when no thread can be had.
-  void write_in_background(void (*on_thread_start)());
   bool is_open() const { return m_file != nullptr; }
 
   // Appends text to the report, each line feed as CR LF.
@@ -85,19 +80,14 @@ class report_pages {
   static constexpr std::size_t k_buffer_size = 256 << 10;
   static constexpr std::size_t k_flush_at = k_buffer_size / 2;
 
-  class background;
-
   bool write_out();
   // Writes out the buffer, and tells on_failure once when that failed.
   void make_room();
   void fail();
-  void stop_background();
 
   std::unique_ptr<output_file> m_file;
   std::function<void()> m_on_failure;
-  std::unique_ptr<background> m_background;
   std::unique_ptr<char[]> m_buffer;
-  std::unique_ptr<char[]> m_spare;  // being written in the background
   std::size_t m_used = 0;
   bool m_failed = false;
 };

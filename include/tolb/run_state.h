@@ -63,9 +63,6 @@ struct qif_record {
   fixed_text<4> cleared{" "};
   float amount = 0.0f;
   std::int64_t address_lines = 0;
-  // The ledger's hash of `payee` when it was made as the payee line was
-  // read (see `payee_ledger::prefetch`); 0 when it was not.
-  std::uint64_t payee_hash = 0;
 
   // Back to the values every record starts from, the amount included.
   void reset();
@@ -105,8 +102,6 @@ struct run_state {
   std::uint64_t previous_month_key = 0;
 
   payee_ledger ledger;
-  // The thread that counts payees during the scan, when there is one.
-  class payee_counter* payee_counting = nullptr;
 
   // Set once a stop is under way, so that later failures stay silent.
   bool stopping = false;

@@ -2,15 +2,10 @@
 #include "tolb/payee_ledger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
-
-#include "share_out.h"
-
-#if TOLB_HAS_THREADS
-#include <system_error>
-#include <thread>
-#endif
+#include <random>
 
 namespace tolb {
 namespace {
@@ -22,12 +17,6 @@ constexpr std::size_t k_first_slots = 1024;
 
 std::size_t nodes_in(const large_block& chunk) {
   return chunk.size() / sizeof(payee_node);
-}
-
-// Only tables and chunks served by large pages are made ahead: a small
-// ledger keeps to what it has.
-[[maybe_unused]] bool worth_a_thread(std::size_t bytes) {
-  return bytes >= large_block::k_system_bytes;
 }
 
 // Equality of two names of the same length. Names are short (a payee line
@@ -62,131 +51,67 @@ bool same_name(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
-}  // namespace
+__extension__ typedef unsigned __int128 wide_product;
 
-std::uint64_t payee_ledger::hash_name(std::string_view name) {
-  // Eight bytes at a step, each step a multiply and a shift: names are short
-  // and every payment hashes one, so a byte-wise hash would cost more than
-  // the lookup itself. The length goes in first, so trailing NULs of the last
-  // word cannot make two names alike.
-  constexpr std::uint64_t k_multiplier = 0x9e3779b97f4a7c15ull;
-  std::uint64_t hash = name.size() * k_multiplier;
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + i, 8);
-    hash = (hash ^ word) * k_multiplier;
-    hash ^= hash >> 32;
-  }
-  if (i < name.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + i, name.size() - i);
-    hash = (hash ^ word) * k_multiplier;
-    hash ^= hash >> 32;
-  }
-  hash *= k_multiplier;
-  return hash ^ (hash >> 29);
+// The two halves of the full product folded into one: every bit of each
+// factor reaches every bit of the result.
+std::uint64_t folded_product(std::uint64_t a, std::uint64_t b) {
+  wide_product product = static_cast<wide_product>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-#if TOLB_HAS_THREADS
+// Up to eight bytes as a number, zeros behind; the length goes into the
+// hash apart, so that trailing zeros cannot make two names alike.
+std::uint64_t word_at(const char* bytes, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, std::min<std::size_t>(size, 8));
+  return word;
+}
 
-// A thread that makes one block ready: the next chunk of nodes, made
-// present, or the next index with the nodes there were when it began.
-class payee_ledger::growth {
- public:
-  explicit growth(void (*on_thread_start)()) : m_on_thread_start(on_thread_start) {}
-  ~growth() {
-    settle(m_index);
-    settle(m_chunk);
+constexpr std::uint64_t k_mix0 = 0xa0761d6478bd642full;
+constexpr std::uint64_t k_mix1 = 0xe7037ed1a0b428dbull;
+constexpr std::uint64_t k_mix2 = 0x8ebc6af09c88c6e3ull;
+
+hash_key drawn_key() {
+  hash_key key;
+  try {
+    std::random_device source;
+    key.k0 = (std::uint64_t{source()} << 32) ^ source();
+    key.k1 = (std::uint64_t{source()} << 32) ^ source();
+  } catch (...) {
+    // No randomness to be had: the time and an address still differ from
+    // run to run.
+    auto now =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    key.k0 = folded_product(now ^ k_mix0, reinterpret_cast<std::uintptr_t>(&key) ^ k_mix1);
+    key.k1 = folded_product(key.k0 ^ k_mix2, now ^ k_mix1);
   }
+  return key;
+}
 
-  struct ready_block {
-    std::thread thread;
-    large_block block;
-    std::size_t bytes = 0;
-    std::size_t nodes = 0;  // indexed in it
-  };
+}  // namespace
 
-  // Starts making a block of `bytes`; fill(block) runs in the thread once
-  // it is had. False when no thread could be had.
-  template <typename Fill>
-  bool start(ready_block& ready, std::size_t bytes, Fill fill) {
-    settle(ready);
-    ready.bytes = bytes;
-    try {
-      ready.thread = std::thread([this, &ready, bytes, fill] {
-        if (m_on_thread_start) {
-          m_on_thread_start();
-        }
-        large_block block(bytes);
-        if (block) {
-          make_present_in_shares(block);
-          fill(block);
-        }
-        ready.block = std::move(block);
-      });
-    } catch (const std::system_error&) {
-      ready.bytes = 0;
-      return false;
-    }
-    return true;
-  }
+payee_ledger::payee_ledger() : m_key(drawn_key()) {}
 
-  // The block once its thread is done: empty when none of `bytes` was
-  // started or memory ran out.
-  large_block take(ready_block& ready, std::size_t bytes) {
-    settle(ready);
-    if (ready.bytes != bytes) {
-      return large_block();
-    }
-    ready.bytes = 0;
-    return std::move(ready.block);
-  }
+std::uint64_t payee_ledger::hash(std::string_view name) const {
+  return hash_name(name, m_key);
+}
 
-  // Making fresh pages present costs the system about a nanosecond a byte
-  // on a virtual machine, more than the ledger spends on them before the
-  // next block is due; a few threads share a large block.
-  void make_present_in_shares(large_block& block) const {
-    std::size_t pages = block.large_pages();
-    std::size_t shares = std::clamp<std::size_t>(pages / k_pages_per_share, 1, k_most_shares);
-    share_out(shares, true, m_on_thread_start, [&block, pages, shares](std::size_t share) {
-      block.make_present(share * pages / shares, (share + 1) * pages / shares);
-    });
-  }
-
-  static void settle(ready_block& ready) {
-    if (ready.thread.joinable()) {
-      ready.thread.join();
-    }
-  }
-
-  ready_block m_index;
-  ready_block m_chunk;
-
- private:
-  static constexpr std::size_t k_pages_per_share = 1;
-  static constexpr std::size_t k_most_shares = 8;
-
-  void (*m_on_thread_start)();
-};
-
-#else
-
-class payee_ledger::growth {};
-
-#endif
-
-payee_ledger::payee_ledger() = default;
-payee_ledger::~payee_ledger() = default;
-
-void payee_ledger::grow_in_threads(void (*on_thread_start)()) {
-#if TOLB_HAS_THREADS
-  if (!m_growth) {
-    m_growth = std::make_unique<growth>(on_thread_start);
-  }
-#else
-  static_cast<void>(on_thread_start);
-#endif
+std::uint64_t payee_ledger::hash_name(std::string_view name, hash_key key) {
+  // Sixteen bytes at a step, each step one full product of two keyed words:
+  // names are short and every payment hashes one.
+  const char* at = name.data();
+  std::size_t left = name.size();
+  std::uint64_t state = key.k0 ^ (name.size() * k_mix0);
+  do {
+    std::uint64_t a = word_at(at, left);
+    std::uint64_t b = left > 8 ? word_at(at + 8, left - 8) : 0;
+    state = folded_product(a ^ key.k1 ^ state, b ^ k_mix1 ^ key.k0);
+    std::size_t step = std::min<std::size_t>(left, 16);
+    at += step;
+    left -= step;
+  } while (left > 0);
+  return folded_product(state ^ k_mix2, name.size() ^ key.k1 ^ k_mix0);
 }
 
 payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const {
@@ -194,6 +119,7 @@ payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const 
     return nullptr;
   }
   for (std::size_t i = hash & m_slot_mask;; i = (i + 1) & m_slot_mask) {
+    ++m_probes;
     const index_slot& slot = m_slots[i];
     if (slot.node == nullptr) {
       return nullptr;
@@ -207,12 +133,12 @@ payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const 
   }
 }
 
-void payee_ledger::put_in_index(index_slot* slots, std::size_t mask, index_slot slot) {
-  std::size_t i = slot.hash & mask;
-  while (slots[i].node != nullptr) {
-    i = (i + 1) & mask;
+void payee_ledger::put_in_index(index_slot slot) {
+  std::size_t i = slot.hash & m_slot_mask;
+  for (++m_probes; m_slots[i].node != nullptr; ++m_probes) {
+    i = (i + 1) & m_slot_mask;
   }
-  slots[i] = slot;
+  m_slots[i] = slot;
 }
 
 bool payee_ledger::grow_index() {
@@ -221,120 +147,27 @@ bool payee_ledger::grow_index() {
   if (!fresh) {
     return false;
   }
-  // The block comes zeroed: every slot empty.
-  auto* fresh_slots = static_cast<index_slot*>(fresh.data());
-  std::size_t mask = slots - 1;
-  // The old index holds every node with its hash, so no node is visited.
-  if (m_slots) {
-    constexpr std::size_t k_ahead = 16;
-    for (std::size_t i = 0; i <= m_slot_mask; ++i) {
-#if defined(__GNUC__)
-      if (i + k_ahead <= m_slot_mask && m_slots[i + k_ahead].node != nullptr) {
-        __builtin_prefetch(&fresh_slots[m_slots[i + k_ahead].hash & mask], 1);
-      }
-#endif
-      if (m_slots[i].node != nullptr) {
-        put_in_index(fresh_slots, mask, m_slots[i]);
-      }
-    }
-  }
+  // The block comes zeroed: every slot empty. The old index holds every
+  // node with its hash, so no node is visited.
+  large_block old = std::move(m_index);
+  index_slot* old_slots = m_slots;
+  std::size_t old_count = m_slots ? m_slot_mask + 1 : 0;
   m_index = std::move(fresh);
-  m_slots = fresh_slots;
-  m_slot_mask = mask;
-  return true;
-}
-
-// The next index is begun when the ledger is half way to needing it, so
-// that its thread has the memory made present and the nodes there are by
-// then indexed before the ledger fills the rest.
-void payee_ledger::start_next_index() {
-#if TOLB_HAS_THREADS
-  std::size_t slots = (m_slot_mask + 1) * 2;
-  std::size_t bytes = slots * sizeof(index_slot);
-  if (!m_growth || m_growth->m_index.bytes == bytes || !worth_a_thread(bytes)) {
-    return;
-  }
-  auto nodes = static_cast<std::size_t>(payee_count);
-  std::vector<std::span<const payee_node>> runs;
-  try {
-    runs = node_runs();
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  m_growth->m_index.nodes = nodes;
-  m_growth->start(m_growth->m_index, bytes, [runs, slots](large_block& block) {
-    put_nodes_in_index(static_cast<index_slot*>(block.data()), slots - 1, runs, 0);
-  });
-#endif
-}
-
-// The index its thread made, with the nodes added since it began put in
-// here. False when there was none.
-bool payee_ledger::grow_index_from_thread() {
-#if TOLB_HAS_THREADS
-  std::size_t slots = (m_slot_mask + 1) * 2;
-  if (!m_growth) {
-    return false;
-  }
-  std::size_t indexed = m_growth->m_index.nodes;
-  large_block fresh = m_growth->take(m_growth->m_index, slots * sizeof(index_slot));
-  if (!fresh) {
-    return false;
-  }
-  auto* fresh_slots = static_cast<index_slot*>(fresh.data());
-  std::vector<std::span<const payee_node>> runs;
-  try {
-    runs = node_runs();
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  put_nodes_in_index(fresh_slots, slots - 1, runs, indexed);
-  m_index = std::move(fresh);
-  m_slots = fresh_slots;
+  m_slots = static_cast<index_slot*>(m_index.data());
   m_slot_mask = slots - 1;
-  return true;
-#else
-  return false;
-#endif
-}
-
-// Puts the nodes of `runs` from the `first` on into an index. The slots are
-// asked for from memory some nodes ahead: the index is far larger than the
-// caches, and a loop that only waits on memory would wait on each in turn.
-void payee_ledger::put_nodes_in_index(index_slot* slots, std::size_t mask,
-                                      const std::vector<std::span<const payee_node>>& runs,
-                                      std::size_t first) {
-  constexpr std::size_t k_ahead = 16;
-  std::size_t at = 0;
-  for (std::span<const payee_node> run : runs) {
-    for (std::size_t i = first > at ? first - at : 0; i < run.size(); ++i) {
-#if defined(__GNUC__)
-      if (i + k_ahead < run.size()) {
-        __builtin_prefetch(&slots[run[i + k_ahead].hash & mask], 1);
-      }
-#endif
-      put_in_index(slots, mask, {run[i].hash, const_cast<payee_node*>(&run[i])});
+  for (std::size_t i = 0; i < old_count; ++i) {
+    if (old_slots[i].node != nullptr) {
+      put_in_index(old_slots[i]);
     }
-    at += run.size();
   }
-}
-
-std::size_t payee_ledger::next_chunk_bytes() const {
-  return m_chunks.empty() ? k_first_chunk_bytes
-                          : std::min(m_chunks.back().size() * 2, k_largest_chunk_bytes);
+  return true;
 }
 
 bool payee_ledger::add_chunk() {
-  std::size_t bytes = next_chunk_bytes();
-  large_block chunk;
-#if TOLB_HAS_THREADS
-  if (m_growth) {
-    chunk = m_growth->take(m_growth->m_chunk, bytes);
-  }
-#endif
-  if (!chunk) {
-    chunk = large_block(bytes, block_use::whole);
-  }
+  std::size_t bytes = m_chunks.empty()
+                          ? k_first_chunk_bytes
+                          : std::min(m_chunks.back().size() * 2, k_largest_chunk_bytes);
+  large_block chunk(bytes, block_use::whole);
   if (!chunk) {
     return false;
   }
@@ -344,23 +177,14 @@ bool payee_ledger::add_chunk() {
     return false;
   }
   m_chunk_used = 0;
-#if TOLB_HAS_THREADS
-  std::size_t next = next_chunk_bytes();
-  if (m_growth && worth_a_thread(next)) {
-    m_growth->start(m_growth->m_chunk, next, [](large_block&) {});
-  }
-#endif
   return true;
 }
 
 payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
   // The index stays at most half full.
   auto count = static_cast<std::size_t>(payee_count);
-  if (!m_slots || (count + 1) * 2 > m_slot_mask + 1) {
-    if (!(m_slots && grow_index_from_thread()) && !grow_index()) {
-      return nullptr;
-    }
-    start_next_index();
+  if ((!m_slots || (count + 1) * 2 > m_slot_mask + 1) && !grow_index()) {
+    return nullptr;
   }
   if ((m_chunks.empty() || m_chunk_used == nodes_in(m_chunks.back())) && !add_chunk()) {
     return nullptr;
@@ -381,12 +205,11 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
   payee_tail = node;
   ++payee_count;
 
-  put_in_index(m_slots, m_slot_mask, {hash, node});
+  put_in_index({hash, node});
   return node;
 }
 
 void payee_ledger::release() {
-  m_growth.reset();
   m_chunks.clear();
   m_chunk_used = 0;
   m_index = large_block();
@@ -395,7 +218,6 @@ void payee_ledger::release() {
 }
 
 large_block payee_ledger::release_index() {
-  m_growth.reset();
   m_slots = nullptr;
   m_slot_mask = 0;
   return std::move(m_index);

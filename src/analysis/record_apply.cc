@@ -6,10 +6,10 @@
 #include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
-#include "tolb/payee_counter.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/quick_dates.h"
 #include "tolb/record_book.h"
+#include "tolb/run.h"
 
 namespace tolb {
 namespace {
@@ -102,31 +102,39 @@ void write_detail_text(report_pages& pages, const char* text, std::size_t size) 
   }
 }
 
-// How the payees of a book's payments are counted: by the counting thread,
-// which has the whole book, or here, where payments before `counted_until`
-// were counted already and the one at `failing` found no memory.
+constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
+
+// How the payees of a book's payments are counted: payments before
+// `counted_until` were counted already, and the one at `failing` found no
+// memory.
 struct payee_counting {
-  payee_counter* counter = nullptr;
   std::uint32_t counted_until = 0;
-  std::uint32_t failing = payee_counter::k_none;
+  std::uint32_t failing = k_no_payment;
 };
 
-// Counts a payment for its payee, or waits until the counting thread has.
+// Counts a payment for its payee, unless that was done already.
 void count_payee(run_state& run, const payment_item& payment, std::uint32_t index,
                  const payee_counting& counting) {
-  if (counting.counter != nullptr) {
-    if (counting.counter->await_through(index + 1) != payee_counter::k_none) {
-      stop_no_memory(run);
-    }
-    return;
-  }
   if (index < counting.counted_until) {
     return;
   }
   if (index == counting.failing) {
     stop_no_memory(run);
   }
-  add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount);
+  add_payee(run, payment.payee_name(), payment.amount);
+}
+
+// Counts the payments `first` up to `end` for their payees, in order; the
+// index of the payment whose payee found no memory, or k_no_payment.
+std::uint32_t count_payees(run_state& run, const record_book& book, std::uint32_t first,
+                           std::uint32_t end) {
+  for (std::uint32_t index = first; index < end; ++index) {
+    const payment_item& payment = book.payments[index];
+    if (!try_add_payee(run, payment.payee_name(), payment.amount)) {
+      return index;
+    }
+  }
+  return k_no_payment;
 }
 
 // A record as it ends, step by step in the order of the run's own reading.
@@ -219,94 +227,46 @@ std::uint32_t quiet_end(run_state& run, const record_book& book, std::uint32_t f
 // Records from `first` up to `end` in which nothing can happen but their
 // counting: the key tests of their lines all pass without a look, no month
 // changes, and their texts fit in the report buffer. Only a payee without
-// memory could stop the run in between; the payees are counted first, or by
-// the counting thread while the rest is done, which is then undone if one
-// of them stopped it. The progress figures come last, with the characters
-// read up to their records.
+// memory could stop the run in between, so the payees are counted first;
+// when one of them finds no memory the records are applied again one by
+// one, so that the run stops at the very payment. The progress figures come
+// last, with the characters read up to their records.
 void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t first,
-                         std::uint32_t end, std::uint32_t& quiet, const payee_counting& counting) {
+                         std::uint32_t end, std::uint32_t& quiet) {
   record_mark before = mark_before(book, first);
   const record_mark& last = book.marks[end - 1];
-  auto count_and_write = [&](run_totals& totals) {
-    for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
-      count_payment(totals, book.payments[index]);
-    }
-    totals.stopped_count += last.stopped_end - before.stopped_end;
-    write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
-  };
-  std::uint32_t failing = payee_counter::k_none;
-  if (counting.counter == nullptr) {
-    failing = count_payees(run, book, before.payments_end, last.payments_end);
-    if (failing == payee_counter::k_none) {
-      count_and_write(run.totals);
-    }
-  } else {
-    // Done aside, to be undone if the counter finds a payee without memory.
-    report_pages::text_mark text_before = run.pages.mark();
-    run_totals totals = run.totals;
-    count_and_write(totals);
-    failing = counting.counter->await_through(last.payments_end);
-    if (failing == payee_counter::k_none) {
-      run.totals = totals;
-    } else {
-      run.pages.rewind(text_before);
-    }
-  }
-  if (failing != payee_counter::k_none) {
-    // Again one by one, so that the run stops at the very point.
-    payee_counting replay = counting;
-    if (replay.counter == nullptr) {
-      replay.counted_until = failing;
-      replay.failing = failing;
-    }
+  std::uint32_t failing = count_payees(run, book, before.payments_end, last.payments_end);
+  if (failing != k_no_payment) {
+    payee_counting replay{failing, failing};
     for (std::uint32_t record = first; record < end; ++record) {
       apply_one_record(run, book, record, quiet, nullptr, replay);
     }
     return;
   }
+  run_totals& totals = run.totals;
+  for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
+    count_payment(totals, book.payments[index]);
+  }
+  totals.stopped_count += last.stopped_end - before.stopped_end;
+  write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
   quiet -= last.lines_end - before.lines_end;
-  std::int64_t scanned = run.totals.records_scanned;
-  std::int64_t chars = run.totals.chars_read;
+  std::int64_t scanned = totals.records_scanned;
+  std::int64_t chars = totals.chars_read;
   std::uint32_t count = end - first;
   for (auto due = static_cast<std::uint32_t>(k_progress_every - scanned % k_progress_every);
        due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
-    run.totals.records_scanned = scanned + due;
-    run.totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
+    totals.records_scanned = scanned + due;
+    totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
     show_progress(run);
   }
-  run.totals.records_scanned = scanned + count;
-  run.totals.chars_read = chars + (last.chars_end - before.chars_end);
+  totals.records_scanned = scanned + count;
+  totals.chars_read = chars + (last.chars_end - before.chars_end);
 }
-
-// The counting thread given the whole book, when it is worth it; it is done
-// with the book before the run goes on past it, however it leaves.
-class book_counting {
- public:
-  book_counting(run_state& run, const record_book& book) {
-    payee_counter* counter = run.payee_counting;
-    if (counter != nullptr && book.records > 0 && counter->worth_handing()) {
-      counter->hand(book);
-      m_counting.counter = counter;
-    }
-  }
-  ~book_counting() {
-    if (m_counting.counter != nullptr) {
-      m_counting.counter->settle();
-    }
-  }
-  book_counting(const book_counting&) = delete;
-  book_counting& operator=(const book_counting&) = delete;
-
-  const payee_counting& counting() const { return m_counting; }
-
- private:
-  payee_counting m_counting;
-};
 
 }  // namespace
 
 void apply_record_book(run_state& run, const record_book& book, std::uint32_t& quiet) {
-  book_counting counting(run, book);
+  const payee_counting counting;
   std::uint32_t next_month = 0;
   std::uint32_t record = 0;
   while (record < book.records) {
@@ -319,12 +279,12 @@ void apply_record_book(run_state& run, const record_book& book, std::uint32_t& q
           next_month < book.month_count ? book.months[next_month].first_record : book.records;
       std::uint32_t end = quiet_end(run, book, record, limit, quiet);
       if (end > record) {
-        apply_quiet_records(run, book, record, end, quiet, counting.counting());
+        apply_quiet_records(run, book, record, end, quiet);
         record = end;
         continue;
       }
     }
-    apply_one_record(run, book, record, quiet, month, counting.counting());
+    apply_one_record(run, book, record, quiet, month, counting);
     ++record;
   }
 }

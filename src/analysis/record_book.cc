@@ -54,7 +54,6 @@ std::int16_t lead_time_of(const qif_record& record) {
 payment_item payment_of(const qif_record& record, std::uint8_t kind) {
   payment_item payment;
   std::string_view payee = record.payee.view();
-  payment.payee_hash = record.payee_hash != 0 ? record.payee_hash : payee_ledger::hash_name(payee);
   payment.amount = record.amount;
   payment.kind = kind;
   payment.payee_size = static_cast<std::uint8_t>(payee.size());

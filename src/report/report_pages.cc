@@ -8,115 +8,12 @@
 #include <cstring>
 #include <string>
 
-#if TOLB_HAS_THREADS
-#include <atomic>
-#include <chrono>
-#include <system_error>
-#include <thread>
-#endif
-
 namespace tolb {
-
-#if TOLB_HAS_THREADS
-
-// The thread that writes full buffers out. Waking a sleeping thread costs
-// the waker tens of microseconds on a virtual machine, so neither side ever
-// wakes the other: the writer looks for work after short pauses, and the
-// run, when it must wait for a write, looks again the same way.
-class report_pages::background {
- public:
-  background(output_file& file, void (*on_thread_start)())
-      : m_file(file), m_thread([this, on_thread_start] { work(on_thread_start); }) {}
-  ~background() {
-    m_stopping.store(true);
-    m_thread.join();
-  }
-
-  // Waits until the block handed last is written; false once a write
-  // failed.
-  bool settle() {
-    while (m_busy.load(std::memory_order_acquire)) {
-      std::this_thread::sleep_for(k_pause);
-    }
-    return !m_failed;
-  }
-  // Hands a block to write; it must stay as it is until settle() returns.
-  void hand(const char* data, std::size_t size) {
-    m_data = data;
-    m_size = size;
-    m_busy.store(true, std::memory_order_release);
-  }
-
- private:
-  static constexpr auto k_pause = std::chrono::microseconds(20);
-
-  void work(void (*on_thread_start)()) {
-    if (on_thread_start) {
-      on_thread_start();
-    }
-    for (;;) {
-      if (m_busy.load(std::memory_order_acquire)) {
-        if (!m_failed && !m_file.write(m_data, m_size)) {
-          m_failed = true;
-        }
-        m_busy.store(false, std::memory_order_release);
-      } else if (m_stopping.load()) {
-        return;
-      } else {
-        std::this_thread::sleep_for(k_pause);
-      }
-    }
-  }
-
-  output_file& m_file;
-  const char* m_data = nullptr;
-  std::size_t m_size = 0;
-  bool m_failed = false;  // the writer's until m_busy is false
-  std::atomic<bool> m_busy{false};
-  std::atomic<bool> m_stopping{false};
-  std::thread m_thread;  // last: starts once the rest is made
-};
-
-void report_pages::write_in_background(void (*on_thread_start)()) {
-  if (!m_file || m_background) {
-    return;
-  }
-  try {
-    m_spare.reset(new char[k_buffer_size]);
-    m_background = std::make_unique<background>(*m_file, on_thread_start);
-  } catch (const std::bad_alloc&) {
-    m_spare.reset();
-  } catch (const std::system_error&) {
-    m_spare.reset();
-  }
-}
-
-#else
-
-// Built without threads: the report is written out by the run itself.
-class report_pages::background {
- public:
-  bool settle() { return true; }
-  void hand(const char*, std::size_t) {}
-};
-
-void report_pages::write_in_background(void (*)()) {}
-
-#endif
 
 report_pages::report_pages() = default;
 
 report_pages::~report_pages() {
   abandon();
-}
-
-void report_pages::stop_background() {
-  if (m_background) {
-    if (!m_background->settle()) {
-      m_failed = true;
-    }
-    m_background.reset();
-  }
 }
 
 void report_pages::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
@@ -146,18 +43,6 @@ void report_pages::fail() {
 }
 
 void report_pages::make_room() {
-  if (m_background) {
-    if (m_failed || !m_background->settle()) {
-      fail();
-      return;
-    }
-    if (m_used > 0) {
-      m_background->hand(m_buffer.get(), m_used);
-      std::swap(m_buffer, m_spare);
-      m_used = 0;
-    }
-    return;
-  }
   if (!write_out()) {
     fail();
   }
@@ -221,7 +106,6 @@ bool report_pages::close() {
   if (!m_file) {
     return true;
   }
-  stop_background();
   bool written = write_out();
   bool closed = m_file->close();
   m_file.reset();
@@ -231,7 +115,6 @@ bool report_pages::close() {
 
 void report_pages::abandon() {
   if (m_file) {
-    stop_background();
     write_out();
     m_file->close();
     m_file.reset();

@@ -113,9 +113,6 @@ void open_report(run_state& run) {
       stop_on_report_write_error(run);
     }
   });
-  if (run.sys.background_report_writes) {
-    run.pages.write_in_background(run.sys.on_worker_start);
-  }
 }
 
 }  // namespace

@@ -249,11 +249,10 @@ TEST(read_ahead, counts_payees_in_a_thread_of_their_own_the_same) {
   EXPECT_NE(whole.report.find("Payees:"), std::string::npos);
 }
 
-TEST(read_ahead, report_written_in_the_background_is_the_same) {
+TEST(read_ahead, report_writes_with_workers_are_the_same) {
   std::string bytes = make_export({10, 9000, true, 40, 0});
   auto background = [](testing::fake_platform& fake) {
     fake.keyboard.quiet = 37;
-    fake.services.background_report_writes = true;
     fake.files.console = nullptr;
   };
   outcome alone = run_once(bytes, 0, quiet_keyboard);
@@ -261,8 +260,7 @@ TEST(read_ahead, report_written_in_the_background_is_the_same) {
   EXPECT_EQ(ahead.status, alone.status);
   EXPECT_EQ(ahead.console, alone.console);
   EXPECT_TRUE(ahead.report == alone.report);
-  // A failed write is told, at the latest one buffer later; nothing is
-  // written behind it.
+  // A failed write is told; nothing is written behind it.
   for (std::uint64_t write : {1ull, 2ull, 3ull}) {
     SCOPED_TRACE("write " + std::to_string(write) + " fails");
     outcome failed = run_once(bytes, 3, [write, &background](testing::fake_platform& fake) {

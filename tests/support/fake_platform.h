@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tolb/platform.h"
+#include "tolb/standard_threads.h"
 
 namespace tolb::testing {
 
@@ -177,7 +178,9 @@ struct fake_platform {
   fake_clock clock;
   fake_files files;
   fake_memory memory;
-  platform services{console, keyboard, clock, files, memory};
+  standard_thread_port threads;
+  // Workers are off unless a test sets scan_workers.
+  platform services{console, keyboard, clock, files, memory, &threads, 0};
 
   // Runs tolb with the arguments after the program name; returns the status.
   int run(const std::vector<std::string>& arguments);

@@ -91,4 +91,14 @@ class posix_memory final : public memory_port {
   bool allow(allocation_kind, std::size_t) override { return true; }
 };
 
+// Helper threads of POSIX threads, on small stacks of a fixed size.
+class posix_threads final : public thread_port {
+ public:
+  std::unique_ptr<helper_thread> start(std::function<void()> work) override;
+};
+
+// The processors this process may run on: its affinity, and any cgroup
+// quota.
+unsigned usable_processors();
+
 }  // namespace tolb::posix

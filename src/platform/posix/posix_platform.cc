@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/posix_platform.h"
 
-#include <pthread.h>
-#include <signal.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
-
+#include <cstdlib>
 #include <ctime>
 
-#include "../scan_workers.h"
 #include "posix_parts.h"
 #include "posix_terminal.h"
+#include "tolb/standard_threads.h"
 
 namespace tolb {
 
@@ -26,44 +21,24 @@ civil_date posix::posix_clock::today() {
   return m_today;
 }
 
-namespace {
-
-// The run's signals are for the thread that runs it, whose key test sees
-// them; a thread reading ahead only blocks them.
-void keep_signals_away() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-}
-
-// The threads of a run wait for each other in pauses of tens of
-// microseconds (waking one costs more on a virtual machine); the system's
-// usual slack of 50 microseconds on every timed sleep would stretch each
-// pause to several times its length. Threads started later inherit it.
-void sleep_on_time() {
-#if defined(__linux__) && defined(PR_SET_TIMERSLACK)
-  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
-#endif
-}
-
-}  // namespace
-
 struct posix_platform::parts {
   posix::posix_console console;
   posix::posix_keyboard keyboard;
   posix::posix_clock clock;
   posix::posix_files files;
   posix::posix_memory memory;
+  posix::posix_threads threads;
 };
 
 posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
-  sleep_on_time();
   m_parts = std::make_unique<parts>();
-  m_services = std::make_unique<platform>(
-      platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
-               default_scan_workers(), default_scan_workers() > 0, keep_signals_away});
+  unsigned workers = scan_workers_from(std::getenv("TOLB_WORKERS"))
+                         .value_or(scan_workers_for(posix::usable_processors()));
+  m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
+                                                   m_parts->clock, m_parts->files, m_parts->memory,
+                                                   &m_parts->threads, workers});
 }
 
 posix_platform::~posix_platform() {

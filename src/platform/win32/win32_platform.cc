@@ -2,9 +2,11 @@
 #include "tolb/win32_platform.h"
 
 #include <atomic>
+#include <bit>
 #include <csignal>
+#include <cstdlib>
 
-#include "../scan_workers.h"
+#include "tolb/standard_threads.h"
 #include "wide_text.h"
 #include "win32_parts.h"
 
@@ -99,14 +101,31 @@ struct win32_platform::parts {
   win32::win32_clock clock;
   win32::win32_files files;
   win32::win32_memory memory;
+  standard_thread_port threads;
 };
+
+namespace {
+
+// The processors of the process's affinity mask.
+unsigned usable_processors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
+  return 1;
+}
+
+}  // namespace
 
 win32_platform::win32_platform() {
   win32::install_stop_handler();
   m_parts = std::make_unique<parts>();
-  m_services = std::make_unique<platform>(
-      platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
-               default_scan_workers(), default_scan_workers() > 0, nullptr});
+  unsigned workers = scan_workers_from(std::getenv("TOLB_WORKERS"))
+                         .value_or(scan_workers_for(usable_processors()));
+  m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
+                                                   m_parts->clock, m_parts->files, m_parts->memory,
+                                                   &m_parts->threads, workers});
 }
 
 win32_platform::~win32_platform() {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <cstring>
 
-#include "record_lines.h"
 #include "tolb/export_region.h"
 #include "tolb/export_stream.h"
+#include "tolb/record_lines.h"
 
 namespace tolb {
 namespace {

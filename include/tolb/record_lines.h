@@ -59,7 +59,6 @@ void take_payee(Sink& sink, qif_record& record, std::string_view line) {
     line = line.substr(0, k_payee_line_end + 1);
   }
   record.payee.assign(field_text(line, 1));
-  record.payee_hash = 0;
   sink.payee_line(record);
 }
 

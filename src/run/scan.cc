@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <system_error>
 
-#include "record_lines.h"
-#include "tolb/payee_counter.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
 #include "tolb/export_region.h"
 #include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
-#include "tolb/read_ahead.h"
+#include "tolb/pipeline.h"
 #include "tolb/record_book.h"
+#include "tolb/record_lines.h"
 #include "tolb/run.h"
 
 namespace tolb {
@@ -43,16 +42,7 @@ struct run_sink {
       totals.credit_total += amount;
     }
   }
-  void payee_line(qif_record& record) {
-    // With many payees the index is far larger than the cache: the name is
-    // hashed now and its slot asked for, so that it has come in from memory
-    // by the end of the record. A small index stays in cache, and most payee
-    // lines are no payment, so then the hash waits for the ledger.
-    if (run.ledger.index_is_large()) {
-      record.payee_hash = payee_ledger::hash_name(record.payee.view());
-      run.ledger.prefetch(record.payee_hash);
-    }
-  }
+  void payee_line(qif_record&) {}
   void record_end() { end_of_record(run); }
 };
 
@@ -133,18 +123,27 @@ void apply_region(run_state& run, const export_region& region, std::uint32_t& qu
   }
 }
 
-// Stops the threads reading ahead, whatever way the scan ends, before the
-// stream could use a block of theirs again.
-struct read_ahead_scope {
+// Lets go of the blocks taken apart ahead, whatever way the scan ends,
+// before the stream could use one of them again; the workers end with it.
+struct pipeline_scope {
   export_stream& reader;
   std::unique_ptr<block_source> source;
 
-  ~read_ahead_scope() {
+  ~pipeline_scope() {
     if (source) {
       reader.detach();
     }
   }
 };
+
+// Workers pay for their start only over many blocks.
+constexpr std::int64_t k_blocks_worth_workers = 16;
+
+unsigned workers_for(const run_state& run) {
+  std::int64_t blocks =
+      run.totals.input_length / static_cast<std::int64_t>(export_stream::block_size);
+  return blocks >= k_blocks_worth_workers ? run.sys.scan_workers : 0;
+}
 
 }  // namespace
 
@@ -173,21 +172,12 @@ void show_progress(run_state& run) {
 void scan_export(run_state& run) {
   start_scan(run);
   export_stream& reader = *run.export_reader;
-  read_ahead_scope ahead{reader, nullptr};
-  payee_counter counter(run);
-  struct counting_scope {
-    run_state& run;
-    ~counting_scope() { run.payee_counting = nullptr; }
-  } counting{run};
-  run.payee_counting = &counter;
+  pipeline_scope blocks{reader, nullptr};
   if (!reader.finished()) {
-    ahead.source = start_read_ahead(*run.export_file, run.sys.scan_workers, run.sys.on_worker_start,
-                                    run.extra_rate);
-    if (run.sys.scan_workers > 0) {
-      run.ledger.grow_in_threads(run.sys.on_worker_start);
-    }
-    if (ahead.source) {
-      reader.attach(*ahead.source);
+    blocks.source =
+        start_pipeline(*run.export_file, run.sys.threads, workers_for(run), run.extra_rate);
+    if (blocks.source) {
+      reader.attach(*blocks.source);
     }
   }
   std::string_view line;

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The export taken apart block by block: each block read (in the file's
+// order, in the sizes the stream reads) has the region of whole records in
+// it taken apart into a record book (export_region.h), by worker threads
+// ahead of the run or by the run itself, and the run applies the books in
+// order. Memory stays a fixed number of blocks.
+#pragma once
+
+#include <memory>
+
+#include "tolb/export_stream.h"
+#include "tolb/platform.h"
+
+namespace tolb {
+
+// A source of the blocks from the file's present position, with `workers`
+// threads from `threads` taking them apart ahead (fewer when fewer can be
+// had; with none, each block is taken apart as the run asks for it). Null
+// when not even one block's memory could be had: the stream then reads on
+// its own. The threads end with the source. `extra_rate` is the run's fee
+// plan, for the subtotal blocks made ahead.
+std::unique_ptr<block_source> start_pipeline(input_file& file, thread_port* threads,
+                                             unsigned workers, bool extra_rate);
+
+}  // namespace tolb

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "posix_parts.h"
+
+namespace tolb::posix {
+namespace {
+
+// Enough for the work a helper does (it takes blocks apart with a few
+// records' worth of locals), and a fixed amount whatever the system's
+// default, which is counted against a memory limit in full.
+constexpr std::size_t k_helper_stack_bytes = 256 << 10;
+
+class posix_thread final : public helper_thread {
+ public:
+  explicit posix_thread(std::function<void()> work) : m_work(std::move(work)) {}
+  ~posix_thread() override { pthread_join(m_thread, nullptr); }
+
+  // False when no thread could be had.
+  bool start() {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+      return false;
+    }
+    pthread_attr_setstacksize(&attributes,
+                              std::max<std::size_t>(k_helper_stack_bytes, PTHREAD_STACK_MIN));
+    // The thread starts with the signals blocked here, so that none can
+    // reach it before it runs; the run's own thread gets its mask back.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    int failed = pthread_create(&m_thread, &attributes, &posix_thread::run, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
+    return failed == 0;
+  }
+
+ private:
+  static void* run(void* self) {
+    static_cast<posix_thread*>(self)->m_work();
+    return nullptr;
+  }
+
+  std::function<void()> m_work;
+  pthread_t m_thread{};
+};
+
+// The whole processors a cgroup quota grants ("max" or "quota period" in
+// cgroup v2's cpu.max, the two files of v1), rounded up; 0 when none is set.
+unsigned quota_processors() {
+  long long quota = -1;
+  long long period = 0;
+  {
+    std::ifstream v2("/sys/fs/cgroup/cpu.max");
+    std::string first;
+    if (v2 >> first >> period && first != "max") {
+      quota = std::stoll(first);
+    }
+  }
+  if (quota < 0) {
+    std::ifstream v1_quota("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    std::ifstream v1_period("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (!(v1_quota >> quota && v1_period >> period)) {
+      quota = -1;
+    }
+  }
+  if (quota <= 0 || period <= 0) {
+    return 0;
+  }
+  return static_cast<unsigned>(std::max<long long>(1, (quota + period - 1) / period));
+}
+
+}  // namespace
+
+std::unique_ptr<helper_thread> posix_threads::start(std::function<void()> work) {
+  auto thread = std::unique_ptr<posix_thread>(new (std::nothrow) posix_thread(std::move(work)));
+  if (!thread || !thread->start()) {
+    return nullptr;
+  }
+  return thread;
+}
+
+unsigned usable_processors() {
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  auto processors = static_cast<unsigned>(online > 0 ? online : 1);
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    processors = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+  }
+#endif
+  unsigned quota = quota_processors();
+  return quota > 0 ? std::min(processors, quota) : processors;
+}
+
+}  // namespace tolb::posix

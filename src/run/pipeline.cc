@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "tolb/analysis.h"
+#include "tolb/export_region.h"
+#include "tolb/record_book.h"
+
+namespace tolb {
+namespace {
+
+// The room for the record book of a block, enough for the records of usual
+// exports (about 1,600 to a block); a block with more ends its region early
+// and the run reads the rest itself. Counts within a book are 16-bit.
+constexpr std::size_t k_book_records = 4096;
+constexpr std::size_t k_book_payments = 2048;
+constexpr std::size_t k_book_lines = 4096;
+constexpr std::size_t k_book_text = 192 * 1024;
+constexpr std::size_t k_book_months = 128;
+constexpr std::size_t k_book_month_text = k_book_months * k_month_block_room;
+constexpr std::size_t k_amount_room = 4096;
+static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
+
+constexpr std::uint64_t k_none = ~std::uint64_t{0};
+
+// Blocks taken apart ahead and waiting for the run, beyond one per worker.
+constexpr unsigned k_spare_slots = 2;
+
+// One block and the book it was taken apart into.
+struct slot {
+  std::unique_ptr<char[]> data;
+  std::unique_ptr<record_mark[]> marks;
+  std::unique_ptr<payment_item[]> payments;
+  std::unique_ptr<std::uint32_t[]> line_ends;
+  std::unique_ptr<char[]> text;
+  std::unique_ptr<month_run[]> months;
+  std::unique_ptr<char[]> month_text;
+  std::unique_ptr<region_amount[]> amounts;
+  std::size_t size = 0;
+  bool failed = false;
+  export_region region;
+  bool has_region = false;
+  // The number of the block it holds once that was taken apart (under the
+  // pipeline's mutex).
+  std::uint64_t ready = k_none;
+
+  // False when memory ran out.
+  bool make() {
+    data.reset(new (std::nothrow) char[export_stream::block_size + export_stream::block_tail]);
+    marks.reset(new (std::nothrow) record_mark[k_book_records]);
+    payments.reset(new (std::nothrow) payment_item[k_book_payments]);
+    line_ends.reset(new (std::nothrow) std::uint32_t[k_book_lines]);
+    // Behind the room, a few words that a text's last copy step may read.
+    text.reset(new (std::nothrow) char[k_book_text + 16]);
+    months.reset(new (std::nothrow) month_run[k_book_months]);
+    month_text.reset(new (std::nothrow) char[k_book_month_text]);
+    amounts.reset(new (std::nothrow) region_amount[k_amount_room]);
+    return data && marks && payments && line_ends && text && months && month_text && amounts;
+  }
+};
+
+class pipeline final : public block_source {
+ public:
+  pipeline(input_file& file, bool extra_rate) : m_file(file), m_extra_rate(extra_rate) {}
+  ~pipeline() override { stop(); }
+
+  // Makes the slots: one per worker and spares, at least one; false when
+  // not even one could be had.
+  bool make_slots(unsigned workers);
+  // Starts up to `workers` threads; the source works with as many as
+  // started, or with none.
+  void start_workers(thread_port& threads, unsigned workers);
+  export_block next_block() override;
+
+ private:
+  // Each worker reads the next block into its slot (the reads one at a
+  // time, in the file's order) and takes it apart, until the file ends.
+  void work();
+  // Block `number` read into its slot; false once the file has ended or
+  // failed before. Called under m_read_mutex.
+  bool read_block(std::uint64_t number, slot& target);
+  void take_apart(slot& block) const;
+  void stop();
+  slot& slot_of(std::uint64_t number) { return m_slots[number % m_slots.size()]; }
+  // Free slots counted from block `number` on (its own included).
+  std::uint64_t free_from(std::uint64_t number) const {
+    return m_given_back + m_slots.size() - number;
+  }
+
+  input_file& m_file;
+  bool m_extra_rate;
+  std::vector<slot> m_slots;
+  std::vector<std::unique_ptr<helper_thread>> m_threads;
+
+  // One read at a time, in order: the worker holding it reads the next
+  // block once its slot is free.
+  std::mutex m_read_mutex;
+  std::uint64_t m_next_read = 0;  // under m_read_mutex
+  bool m_read_over = false;       // under m_read_mutex
+
+  std::mutex m_mutex;
+  // A worker waits here for its slot to come free; it is woken only once
+  // half the slots are free, so that a wake-up serves several blocks.
+  std::condition_variable m_slot_freed;
+  std::uint64_t m_worker_waits_for = k_none;
+  // The run waits here for its next block.
+  std::condition_variable m_block_ready;
+  bool m_run_waits = false;
+  std::uint64_t m_given_back = 0;       // blocks the run is done with
+  std::uint64_t m_last_block = k_none;  // met the end or a failure
+  // Blocks handed to the run (its own).
+  std::uint64_t m_handed = 0;
+  bool m_stopping = false;
+  char m_empty_block[export_stream::block_tail] = {};
+};
+
+bool pipeline::make_slots(unsigned workers) {
+  std::size_t wanted = workers == 0 ? 1 : workers + k_spare_slots;
+  try {
+    m_slots.reserve(wanted);
+    while (m_slots.size() < wanted) {
+      slot fresh;
+      if (!fresh.make()) {
+        break;
+      }
+      m_slots.push_back(std::move(fresh));
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return !m_slots.empty();
+}
+
+void pipeline::start_workers(thread_port& threads, unsigned workers) {
+  // A worker needs a slot of its own, and a spare one is left for the run.
+  unsigned room = m_slots.size() > 1 ? static_cast<unsigned>(m_slots.size() - 1) : 0;
+  workers = std::min(workers, room);
+  try {
+    m_threads.reserve(workers);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (unsigned i = 0; i < workers; ++i) {
+    std::unique_ptr<helper_thread> thread = threads.start([this] { work(); });
+    if (!thread) {
+      break;
+    }
+    m_threads.push_back(std::move(thread));
+  }
+}
+
+void pipeline::stop() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_slot_freed.notify_all();
+  m_threads.clear();
+}
+
+bool pipeline::read_block(std::uint64_t number, slot& target) {
+  if (m_read_over) {
+    return false;
+  }
+  std::ptrdiff_t got = m_file.read(target.data.get(), export_stream::block_size);
+  target.failed = got < 0;
+  target.size = got > 0 ? static_cast<std::size_t>(got) : 0;
+  std::memset(target.data.get() + target.size, 0, export_stream::block_tail);
+  if (got <= 0) {
+    m_read_over = true;
+    std::lock_guard lock(m_mutex);
+    m_last_block = number;
+  }
+  return true;
+}
+
+void pipeline::take_apart(slot& block) const {
+  block.has_region = false;
+  if (block.size == 0) {
+    return;
+  }
+  region_buffers room;
+  room.book = {block.marks.get(),     k_book_records, block.payments.get(), k_book_payments,
+               block.line_ends.get(), k_book_lines,   block.text.get(),     k_book_text,
+               block.months.get(),    k_book_months};
+  room.book.month_text = block.month_text.get();
+  room.book.month_text_size = k_book_month_text;
+  room.book.extra_rate = m_extra_rate;
+  room.amounts = block.amounts.get();
+  room.amounts_size = k_amount_room;
+  block.region = scan_region(block.data.get(), block.size, room);
+  block.has_region = block.region.book.records > 0;
+}
+
+void pipeline::work() {
+  for (;;) {
+    slot* block = nullptr;
+    std::uint64_t number = 0;
+    {
+      std::unique_lock read_lock(m_read_mutex);
+      number = m_next_read;
+      {
+        std::unique_lock lock(m_mutex);
+        if (free_from(number) == 0) {
+          m_worker_waits_for = number;
+          m_slot_freed.wait(lock, [&] { return m_stopping || free_from(number) > 0; });
+          m_worker_waits_for = k_none;
+        }
+        if (m_stopping) {
+          return;
+        }
+      }
+      block = &slot_of(number);
+      if (!read_block(number, *block)) {
+        return;
+      }
+      ++m_next_read;
+    }
+    take_apart(*block);
+    bool wake = false;
+    {
+      std::lock_guard lock(m_mutex);
+      block->ready = number;
+      wake = m_run_waits;
+    }
+    if (wake) {
+      m_block_ready.notify_one();
+    }
+  }
+}
+
+export_block pipeline::next_block() {
+  // Asking for the next block gives the one before back.
+  std::uint64_t number = m_handed;
+  bool wake = false;
+  {
+    std::lock_guard lock(m_mutex);
+    if (number > m_last_block) {
+      return {m_empty_block, 0, false, nullptr};
+    }
+    m_given_back = number;
+    wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) * 2 >= m_slots.size();
+  }
+  if (wake) {
+    m_slot_freed.notify_one();
+  }
+  slot& block = slot_of(number);
+  if (m_threads.empty()) {
+    // Alone: the run reads and takes apart its own block.
+    std::lock_guard read_lock(m_read_mutex);
+    if (read_block(number, block)) {
+      ++m_next_read;
+      take_apart(block);
+    }
+  } else {
+    std::unique_lock lock(m_mutex);
+    if (block.ready != number) {
+      m_run_waits = true;
+      m_block_ready.wait(lock, [&] { return block.ready == number; });
+      m_run_waits = false;
+    }
+  }
+  m_handed = number + 1;
+  return {block.data.get(), block.size, block.failed, block.has_region ? &block.region : nullptr};
+}
+
+}  // namespace
+
+std::unique_ptr<block_source> start_pipeline(input_file& file, thread_port* threads,
+                                             unsigned workers, bool extra_rate) {
+  auto source = std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, extra_rate));
+  if (!source || !source->make_slots(threads != nullptr ? workers : 0)) {
+    return nullptr;
+  }
+  if (threads != nullptr && workers > 0) {
+    source->start_workers(*threads, workers);
+  }
+  return source;
+}
+
+}  // namespace tolb
