@@ -48,6 +48,8 @@ void add_payee(run_state& run, std::string_view payee, float amount);
 // The same without stopping: false when no memory was had for a new payee
 // (nothing is counted then).
 bool try_add_payee(run_state& run, std::string_view payee, float amount);
+// The same with the payee's hash under the ledger's key, made already.
+bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Writes the sorted master payee listing and its totals line.
 void print_payee_list(run_state& run, payee_node* head);
 // Releases every node of the ledger.

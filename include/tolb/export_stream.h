@@ -42,12 +42,13 @@ class export_stream {
  public:
   // The longest piece: a read of 98 characters including the terminator.
   static constexpr std::size_t max_piece = 97;
-  // Large enough that the system calls are few (ten thousand for 650 MB),
-  // small enough that the block, copied in by the system, stays in the
-  // processor's second-level cache beside the report text written meanwhile
-  // while its lines are taken apart: 64 KiB measured about 5 per cent faster
-  // than 256 KiB. The memory stays the same whatever the size of the export.
-  static constexpr std::size_t block_size = 64 * 1024;
+  // Large enough that the system calls and the hand-overs between threads
+  // are few (10,000 for 650 MB), small enough that the block, copied in by
+  // the system, stays in the second-level cache of the processor that takes
+  // it apart (128 KiB measured 15 per cent slower alone, with the system's
+  // copy twice as dear). The memory stays the same whatever the size of the
+  // export.
+  static constexpr std::size_t block_size = 128 * 1024;
   // Behind every block: a NUL that stops the search for a line's end, then
   // room for the word-sized reads that search makes.
   static constexpr std::size_t block_tail = 16;

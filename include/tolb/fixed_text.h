@@ -94,4 +94,24 @@ class fixed_text {
   std::size_t m_size = 0;
 };
 
+// A field that keeps at most Capacity characters of a text that lives
+// elsewhere (in the block of the export being taken apart), as fixed_text
+// keeps them in itself.
+template <std::size_t Capacity>
+class field_view {
+ public:
+  static constexpr std::size_t capacity = Capacity;
+
+  constexpr field_view() = default;
+  constexpr explicit field_view(std::string_view text) { assign(text); }
+
+  constexpr void assign(std::string_view text) {
+    m_text = {text.data(), std::min(text.size(), Capacity)};
+  }
+  constexpr std::string_view view() const { return m_text; }
+
+ private:
+  std::string_view m_text;
+};
+
 }  // namespace tolb

@@ -17,8 +17,8 @@ namespace tolb {
 void check_export_file(run_state& run);
 
 // Removes every "," in place.
-template <std::size_t Capacity>
-void strip_commas(fixed_text<Capacity>& text) {
+template <class Text>
+void strip_commas(Text& text) {
   text.remove_all(',');
 }
 

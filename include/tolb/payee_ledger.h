@@ -61,6 +61,7 @@ class payee_ledger {
 
   // The name's hash under this ledger's key.
   std::uint64_t hash(std::string_view name) const;
+  hash_key key() const { return m_key; }
   static std::uint64_t hash_name(std::string_view name, hash_key key);
 
   // Index slots looked at by every search and insertion so far, for tests

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tolb/export_stream.h"
+#include "tolb/payee_ledger.h"
 #include "tolb/platform.h"
 
 namespace tolb {
@@ -18,8 +19,9 @@ namespace tolb {
 // had; with none, each block is taken apart as the run asks for it). Null
 // when not even one block's memory could be had: the stream then reads on
 // its own. The threads end with the source. `extra_rate` is the run's fee
-// plan, for the subtotal blocks made ahead.
+// plan, for the subtotal blocks made ahead, and `payee_key` the key of its
+// ledger's hash, for the payees' hashes.
 std::unique_ptr<block_source> start_pipeline(input_file& file, thread_port* threads,
-                                             unsigned workers, bool extra_rate);
+                                             unsigned workers, bool extra_rate, hash_key payee_key);
 
 }  // namespace tolb

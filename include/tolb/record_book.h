@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "tolb/fixed_text.h"
+#include "tolb/payee_ledger.h"
+#include "tolb/record_fields.h"
 #include "tolb/run_state.h"
 
 namespace tolb {
@@ -44,6 +46,8 @@ enum payment_kind : std::uint8_t {
 
 // A payment that counts for its payee: a transmitted or a pending one.
 struct payment_item {
+  // The payee's hash under the ledger's key (payee_ledger::hash_name).
+  std::uint64_t payee_hash = 0;
   float amount = 0.0f;
   std::int16_t lead_time = 0;  // with k_payment_has_xmit
   std::uint8_t kind = 0;
@@ -97,6 +101,8 @@ struct record_book_room {
   std::size_t month_text_size = 0;
   // The fee plan of the run, for the subtotal blocks.
   bool extra_rate = false;
+  // The key of the ledger's hash, for the payees' hashes.
+  hash_key payee_key{};
 };
 
 class record_book_writer {
@@ -105,7 +111,7 @@ class record_book_writer {
 
   // Adds the record that `lines` pieces of `chars` characters gave; false,
   // with nothing added, when it does not fit in the room left.
-  bool add(const qif_record& record, std::uint32_t lines, std::uint32_t chars);
+  bool add(const record_fields& record, std::uint32_t lines, std::uint32_t chars);
   record_book book() const;
 
  private:
@@ -133,7 +139,7 @@ enum record_class : std::uint8_t {
   k_pending = 2,
   k_stopped = 4,
 };
-std::uint8_t record_classes(const qif_record& record);
+std::uint8_t record_classes(const record_fields& record);
 
 // Applies the book's records to the run in order, as if each ended as its
 // lines were read: the key test of every line (see pass_lines), the

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What each line of a record does to the record's fields. The same code
-// serves the run's own scan and the regions taken apart ahead of it; what a
-// line gives beyond its record goes to `Sink`:
+// serves the run's own scan, whose record keeps copies of its fields
+// (qif_record), and the regions taken apart block by block, whose record
+// points into the block (region_record); what a line gives beyond its
+// record goes to `Sink`:
 //   date_line(text)          the text of a "D" line
 //   amount_line(debit, x)    the amount a "T" line adds to the totals
-//   payee_line(record)       a "P" line was taken into record.payee
 //   record_end()             the "^" line
 // No action looks at the last character of a line beyond dropping it, so a
 // line may be handed in with its carriage return still in that place.
@@ -38,8 +39,8 @@ inline bool holds_at(std::string_view line, std::size_t position, char c) {
   return position < line.size() && line[position] == c;
 }
 
-template <class Sink>
-void take_amount(Sink& sink, qif_record& record, std::string_view line) {
+template <class Sink, class Record>
+void take_amount(Sink& sink, Record& record, std::string_view line) {
   bool debit = holds_at(line, 1, '-');
   record.amount_text.assign(field_text(line, debit ? 2 : 1));
   strip_commas(record.amount_text);
@@ -53,16 +54,16 @@ void take_amount(Sink& sink, qif_record& record, std::string_view line) {
   }
 }
 
-template <class Sink>
-void take_payee(Sink& sink, qif_record& record, std::string_view line) {
+template <class Record>
+void take_payee(Record& record, std::string_view line) {
   if (line.size() > k_payee_line_end + 1) {
     line = line.substr(0, k_payee_line_end + 1);
   }
   record.payee.assign(field_text(line, 1));
-  sink.payee_line(record);
 }
 
-inline void take_address(qif_record& record, std::string_view line) {
+template <class Record>
+void take_address(Record& record, std::string_view line) {
   ++record.address_lines;
   // line_end greater than 2: the field holds at least two characters.
   if (line.size() > 3 && record.address_lines == 1) {
@@ -70,7 +71,8 @@ inline void take_address(qif_record& record, std::string_view line) {
   }
 }
 
-inline void take_memo(qif_record& record, std::string_view line) {
+template <class Record>
+void take_memo(Record& record, std::string_view line) {
   if (line.find(k_stop_mark) == line.npos) {
     return;
   }
@@ -78,8 +80,8 @@ inline void take_memo(qif_record& record, std::string_view line) {
   record.stop_note.assign(field_text(line, k_stop_note_start));
 }
 
-template <class Sink>
-void act_on_line(Sink& sink, qif_record& record, std::string_view line) {
+template <class Sink, class Record>
+void act_on_line(Sink& sink, Record& record, std::string_view line) {
   switch (line.empty() ? '\0' : line[0]) {
     case 'D': {
       std::string_view date = field_text(line, 1);
@@ -99,7 +101,7 @@ void act_on_line(Sink& sink, qif_record& record, std::string_view line) {
       record.check_number.assign(field_text(line, 1));
       break;
     case 'P':
-      take_payee(sink, record, line);
+      take_payee(record, line);
       break;
     case 'A':
       take_address(record, line);

@@ -13,6 +13,7 @@
 #include "tolb/fixed_text.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/platform.h"
+#include "tolb/record_fields.h"
 #include "tolb/report_pages.h"
 
 namespace tolb {
@@ -66,6 +67,10 @@ struct qif_record {
 
   // Back to the values every record starts from, the amount included.
   void reset();
+  record_fields fields() const {
+    return {date.view(), amount_text.view(), check_number.view(), payee.view(), address.view(),
+            memo.view(), stop_note.view(),   cleared.view(),      amount};
+  }
 };
 
 struct run_state {

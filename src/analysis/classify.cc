@@ -73,8 +73,9 @@ void end_of_record(run_state& run) {
   month_run month;
   record_book_room room{&mark,        1,    payments,         2,      line_ends,
                         k_most_lines, text, sizeof text - 16, &month, 1};
+  room.payee_key = run.ledger.key();
   record_book_writer writer(room);
-  writer.add(run.record, 0, 0);
+  writer.add(run.record.fields(), 0, 0);
   std::uint32_t no_lines = 0;
   apply_record_book(run, writer.book(), no_lines);
   run.record.reset();

@@ -144,8 +144,11 @@ class payee_listing {
 }  // namespace
 
 bool try_add_payee(run_state& run, std::string_view payee, float amount) {
+  return try_add_payee(run, payee, run.ledger.hash(payee), amount);
+}
+
+bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
   payee_ledger& ledger = run.ledger;
-  std::uint64_t hash = ledger.hash(payee);
   payee_node* node = ledger.find(payee, hash);
   if (node == nullptr) {
     if (run.sys.memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {

@@ -121,7 +121,9 @@ void count_payee(run_state& run, const payment_item& payment, std::uint32_t inde
   if (index == counting.failing) {
     stop_no_memory(run);
   }
-  add_payee(run, payment.payee_name(), payment.amount);
+  if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
+    stop_no_memory(run);
+  }
 }
 
 // Counts the payments `first` up to `end` for their payees, in order; the
@@ -130,7 +132,7 @@ std::uint32_t count_payees(run_state& run, const record_book& book, std::uint32_
                            std::uint32_t end) {
   for (std::uint32_t index = first; index < end; ++index) {
     const payment_item& payment = book.payments[index];
-    if (!try_add_payee(run, payment.payee_name(), payment.amount)) {
+    if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
       return index;
     }
   }

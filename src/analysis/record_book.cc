@@ -31,29 +31,30 @@ bool holds_mark(std::string_view text, const char (&mark)[Size]) {
 constexpr std::string_view k_not_found = "<Not Found In Export File>";
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
-char* put_detail_start(char* to, const qif_record& record, std::string_view amount_text) {
+char* put_detail_start(char* to, const record_fields& record, std::string_view amount_text) {
   to = put_line_feed(to);
-  to = put_right(to, record.date.view(), 8);
+  to = put_right(to, record.date, 8);
   *to++ = ' ';
   to = put_right(to, amount_text, 9);
-  to = put_right(to, record.cleared.view(), 2);
+  to = put_right(to, record.cleared, 2);
   to = put_text(to, "  ");
-  to = put_left(to, record.payee.view(), 27);
+  to = put_left(to, record.payee, 27);
   return put_text(to, "  ");
 }
 
 // The lead time of a transmitted payment: the days from the transmission
 // date, taken from the address with its first word skipped and cut to 15
 // characters, to the payment date, less one.
-std::int16_t lead_time_of(const qif_record& record) {
-  std::string_view xmit = rest_after_first_word(record.address.view()).substr(0, 15);
-  int span = quick_day_span(record.date.view(), xmit);
+std::int16_t lead_time_of(const record_fields& record) {
+  std::string_view xmit = rest_after_first_word(record.address).substr(0, 15);
+  int span = quick_day_span(record.date, xmit);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
 }
 
-payment_item payment_of(const qif_record& record, std::uint8_t kind) {
+payment_item payment_of(const record_fields& record, std::uint8_t kind, hash_key key) {
   payment_item payment;
-  std::string_view payee = record.payee.view();
+  std::string_view payee = record.payee;
+  payment.payee_hash = payee_ledger::hash_name(payee, key);
   payment.amount = record.amount;
   payment.kind = kind;
   payment.payee_size = static_cast<std::uint8_t>(payee.size());
@@ -80,22 +81,23 @@ void prefetch_for_writing(const T* room, std::size_t used, std::size_t size, std
 
 }  // namespace
 
-std::uint8_t record_classes(const qif_record& record) {
+std::uint8_t record_classes(const record_fields& record) {
   std::uint8_t classes = 0;
-  std::string_view check_number = record.check_number.view();
+  std::string_view check_number = record.check_number;
   if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
     classes |= k_sent;
   }
   if (holds_mark(check_number, ">>>>>")) {
     classes |= k_pending;
   }
-  if (holds_mark(record.memo.view(), "(Confirm:")) {
+  if (holds_mark(record.memo, "(Confirm:")) {
     classes |= k_stopped;
   }
   return classes;
 }
 
-bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std::uint32_t chars) {
+bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
+                             std::uint32_t chars) {
   prefetch_for_writing(m_room.text, m_text, m_room.text_size, 1024);
   prefetch_for_writing(m_room.text, m_text, m_room.text_size, 1088);
   prefetch_for_writing(m_room.marks, m_records, m_room.marks_size, 16);
@@ -103,7 +105,7 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
   std::uint8_t classes = record_classes(record);
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
-  std::uint64_t month_key = packed_month_key(record.date.view());
+  std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
@@ -136,19 +138,19 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
     m_month_total = 0.0f;
     m_month_count = 0;
   }
-  m_room.months[m_months - 1].date.assign(record.date.view());
+  m_room.months[m_months - 1].date.assign(record.date);
 
   char* const text = m_room.text;
   char* to = text + m_text;
   auto end_line = [&] { m_room.line_ends[m_lines++] = static_cast<std::uint32_t>(to - text); };
   if (classes & k_sent) {
-    payment_item payment = payment_of(record, k_payment_sent);
-    to = put_detail_start(to, record, record.amount_text.view());
+    payment_item payment = payment_of(record, k_payment_sent, m_room.payee_key);
+    to = put_detail_start(to, record, record.amount_text);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    if (looks_like_xmit_data(record.address.view())) {
+    if (looks_like_xmit_data(record.address)) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
-      to = put_text(to, record.address.view());
+      to = put_text(to, record.address);
       *to++ = ' ';
       to = put_int(to, payment.lead_time, 4);
     } else {
@@ -161,9 +163,9 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
     ++m_month_count;
   }
   if (classes & k_pending) {
-    payment_item payment = payment_of(record, k_payment_pending);
+    payment_item payment = payment_of(record, k_payment_pending, m_room.payee_key);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    to = put_detail_start(to, record, record.amount_text.view());
+    to = put_detail_start(to, record, record.amount_text);
     to = put_text(to, "<Not Transmitted>");
     end_line();
     m_room.payments[m_payments++] = payment;
@@ -172,14 +174,13 @@ bool record_book_writer::add(const qif_record& record, std::uint32_t lines, std:
   }
   if (classes & k_stopped) {
     to = put_detail_start(to, record, "0.00");
-    to = put_text(to, record.stop_note.view());
+    to = put_text(to, record.stop_note);
     *to++ = ' ';
     to = put_text(to, "<No Date>");
     end_line();
     to = put_line_feed(to);
     to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-    to = put_text(to,
-                  holds_mark(record.address.view(), "*****") ? k_not_found : record.address.view());
+    to = put_text(to, holds_mark(record.address, "*****") ? k_not_found : record.address);
     end_line();
     ++m_stopped;
   }

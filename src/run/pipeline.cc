@@ -17,15 +17,15 @@ namespace tolb {
 namespace {
 
 // The room for the record book of a block, enough for the records of usual
-// exports (about 1,600 to a block); a block with more ends its region early
+// exports (about 800 to a block); a block with more ends its region early
 // and the run reads the rest itself. Counts within a book are 16-bit.
-constexpr std::size_t k_book_records = 4096;
-constexpr std::size_t k_book_payments = 2048;
-constexpr std::size_t k_book_lines = 4096;
-constexpr std::size_t k_book_text = 192 * 1024;
-constexpr std::size_t k_book_months = 128;
+constexpr std::size_t k_book_records = 2048;
+constexpr std::size_t k_book_payments = 1024;
+constexpr std::size_t k_book_lines = 2048;
+constexpr std::size_t k_book_text = 96 * 1024;
+constexpr std::size_t k_book_months = 64;
 constexpr std::size_t k_book_month_text = k_book_months * k_month_block_room;
-constexpr std::size_t k_amount_room = 4096;
+constexpr std::size_t k_amount_room = 2048;
 static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
 
 constexpr std::uint64_t k_none = ~std::uint64_t{0};
@@ -68,7 +68,8 @@ struct slot {
 
 class pipeline final : public block_source {
  public:
-  pipeline(input_file& file, bool extra_rate) : m_file(file), m_extra_rate(extra_rate) {}
+  pipeline(input_file& file, bool extra_rate, hash_key payee_key)
+      : m_file(file), m_extra_rate(extra_rate), m_payee_key(payee_key) {}
   ~pipeline() override { stop(); }
 
   // Makes the slots: one per worker and spares, at least one; false when
@@ -96,6 +97,7 @@ class pipeline final : public block_source {
 
   input_file& m_file;
   bool m_extra_rate;
+  hash_key m_payee_key;
   std::vector<slot> m_slots;
   std::vector<std::unique_ptr<helper_thread>> m_threads;
 
@@ -192,6 +194,7 @@ void pipeline::take_apart(slot& block) const {
   room.book.month_text = block.month_text.get();
   room.book.month_text_size = k_book_month_text;
   room.book.extra_rate = m_extra_rate;
+  room.book.payee_key = m_payee_key;
   room.amounts = block.amounts.get();
   room.amounts_size = k_amount_room;
   block.region = scan_region(block.data.get(), block.size, room);
@@ -245,7 +248,7 @@ export_block pipeline::next_block() {
       return {m_empty_block, 0, false, nullptr};
     }
     m_given_back = number;
-    wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) * 2 >= m_slots.size();
+    wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) > 0;
   }
   if (wake) {
     m_slot_freed.notify_one();
@@ -273,8 +276,9 @@ export_block pipeline::next_block() {
 }  // namespace
 
 std::unique_ptr<block_source> start_pipeline(input_file& file, thread_port* threads,
-                                             unsigned workers, bool extra_rate) {
-  auto source = std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, extra_rate));
+                                             unsigned workers, bool extra_rate,
+                                             hash_key payee_key) {
+  auto source = std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, extra_rate, payee_key));
   if (!source || !source->make_slots(threads != nullptr ? workers : 0)) {
     return nullptr;
   }

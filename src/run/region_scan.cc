@@ -38,6 +38,70 @@ inline __attribute__((always_inline)) bool next_plain_line(const char* at, const
   return true;
 }
 
+// The text of an amount, pointing into the block like the other fields
+// until its commas are taken out, which makes it a copy of its own.
+class amount_view {
+ public:
+  void assign(std::string_view text) {
+    m_text = {text.data(), std::min<std::size_t>(text.size(), 14)};
+  }
+  void remove_all(char c) {
+    bool found = false;
+    for (char each : m_text) {
+      found |= each == c;
+    }
+    if (!found) {
+      return;
+    }
+    std::size_t kept = 0;
+    for (char each : m_text) {
+      if (each != c) {
+        m_own[kept++] = each;
+      }
+    }
+    m_text = {m_own, kept};
+  }
+  std::string_view view() const { return m_text; }
+
+ private:
+  std::string_view m_text;
+  char m_own[14];
+};
+
+// The record being read, its fields pointing into the block: the block
+// stays as it is while its region is taken apart.
+struct region_record {
+  field_view<14> date;
+  amount_view amount_text;
+  field_view<14> check_number;
+  field_view<25> payee;
+  field_view<49> address;
+  field_view<99> memo;
+  field_view<49> stop_note;
+  field_view<4> cleared;
+  float amount;
+  std::int64_t address_lines;
+
+  region_record() { reset(); }
+  // Each field on its own: the views are pairs of words, stored straight.
+  void reset() {
+    date.assign(k_empty_mark);
+    amount_text.assign(k_empty_mark);
+    check_number.assign(k_empty_mark);
+    payee.assign(k_empty_mark);
+    address.assign(k_empty_mark);
+    memo.assign(k_empty_mark);
+    stop_note.assign(k_empty_mark);
+    cleared.assign(" ");
+    amount = 0.0f;
+    address_lines = 0;
+  }
+  record_fields fields() const {
+    return {date.view(), amount_text.view(), check_number.view(), payee.view(), address.view(),
+            memo.view(), stop_note.view(),   cleared.view(),      amount};
+  }
+};
+
 // The region's side of the line actions: amounts and dates are kept for the
 // run to add up in order.
 struct region_sink {
@@ -63,7 +127,6 @@ struct region_sink {
     }
     amounts[amount_count++] = {amount, debit ? 1u : 0u};
   }
-  void payee_line(qif_record&) {}
   void record_end() {}
 };
 
@@ -106,8 +169,7 @@ export_region scan_region(const char* data, std::size_t size, const region_buffe
   region.end = region.start;
 
   // The record stands as the run's own does right after a "^" line.
-  qif_record record;
-  record.reset();
+  region_record record;
   region_sink sink;
   sink.amounts = room.amounts;
   sink.amount_room = room.amounts_size;
@@ -130,7 +192,7 @@ export_region scan_region(const char* data, std::size_t size, const region_buffe
       }
       continue;
     }
-    if (!book.add(record, lines, chars)) {
+    if (!book.add(record.fields(), lines, chars)) {
       break;
     }
     record.reset();

@@ -42,7 +42,6 @@ struct run_sink {
       totals.credit_total += amount;
     }
   }
-  void payee_line(qif_record&) {}
   void record_end() { end_of_record(run); }
 };
 
@@ -174,8 +173,8 @@ void scan_export(run_state& run) {
   export_stream& reader = *run.export_reader;
   pipeline_scope blocks{reader, nullptr};
   if (!reader.finished()) {
-    blocks.source =
-        start_pipeline(*run.export_file, run.sys.threads, workers_for(run), run.extra_rate);
+    blocks.source = start_pipeline(*run.export_file, run.sys.threads, workers_for(run),
+                                   run.extra_rate, run.ledger.key());
     if (blocks.source) {
       reader.attach(*blocks.source);
     }

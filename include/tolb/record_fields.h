@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string_view>
+
+namespace tolb {
+
+// What the detail lines take from a finished record: its fields as the
+// record holds them, cut to their sizes.
+struct record_fields {
+  std::string_view date;
+  std::string_view amount_text;
+  std::string_view check_number;
+  std::string_view payee;
+  std::string_view address;
+  std::string_view memo;
+  std::string_view stop_note;
+  std::string_view cleared;
+  float amount = 0.0f;
+};
+
+}  // namespace tolb
