@@ -20,12 +20,15 @@ struct export_region;
 
 // A block of the export read ahead of the stream: its bytes, followed by at
 // least 16 NUL bytes, and a region of whole records in it that was taken
-// apart already (see export_region.h), or none.
+// apart already (see export_region.h), or none. The stream knows of the
+// region only where it begins and ends.
 struct export_block {
   char* data = nullptr;
   std::size_t size = 0;  // 0 at the end of the file or after a failed read
   bool failed = false;   // the read failed
   const export_region* region = nullptr;
+  std::size_t region_start = 0;  // offsets in the block
+  std::size_t region_end = 0;
 };
 
 // Where the stream takes its blocks from once the scan has begun, instead of
@@ -45,9 +48,8 @@ class export_stream {
   // Large enough that the system calls and the hand-overs between threads
   // are few (10,000 for 650 MB), small enough that the block, copied in by
   // the system, stays in the second-level cache of the processor that takes
-  // it apart (128 KiB measured 15 per cent slower alone, with the system's
-  // copy twice as dear). The memory stays the same whatever the size of the
-  // export.
+  // it apart; larger blocks make the system's copy dearer. The memory stays
+  // the same whatever the size of the export.
   static constexpr std::size_t block_size = 128 * 1024;
   // Behind every block: a NUL that stops the search for a line's end, then
   // room for the word-sized reads that search makes.
@@ -97,6 +99,7 @@ class export_stream {
   char* m_block = nullptr;              // the block, then a NUL and a word of NULs
   const export_region* m_region = nullptr;
   std::size_t m_region_start = static_cast<std::size_t>(-1);
+  std::size_t m_region_end = 0;
   std::size_t m_block_size = 0;      // valid bytes in m_block
   std::size_t m_next = 0;            // next byte to look at in m_block
   std::uint64_t m_block_offset = 0;  // file offset of m_block[0]

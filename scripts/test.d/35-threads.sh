@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The tests that run the export read ahead by worker threads, count payees,
-# grow the ledger and make the payee listing in threads of their own, and
-# write the report out by a thread of its own, built with ThreadSanitizer:
-# any data race fails the stage.
+# The tests that run the export taken apart by worker threads, built with
+# ThreadSanitizer: any data race fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -14,9 +12,8 @@ if ! echo 'int main(){}' | ${CXX:-c++} -x c++ -fsanitize=thread -o /dev/null - 2
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build "$build" --target tolb_input_tests tolb_analysis_tests tolb_fuzz_replay_tests -j4 >/dev/null
+cmake --build "$build" --target tolb_input_tests tolb_fuzz_replay_tests -j4 >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 abort_on_error=1"
 "$build/tests/input/tolb_input_tests" --gtest_filter='read_ahead*' --gtest_brief=1
-"$build/tests/analysis/tolb_analysis_tests" --gtest_filter='print_payee_list*' --gtest_brief=1
 "$build/tests/reliability/tolb_fuzz_replay_tests" --gtest_brief=1
 echo "35-threads: no data race"

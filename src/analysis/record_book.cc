@@ -62,23 +62,6 @@ payment_item payment_of(const record_fields& record, std::uint8_t kind, hash_key
   return payment;
 }
 
-// The room of a book was last read by the run, on another processor; each
-// cache line of it is asked for, to be written, some way ahead, so that the
-// writes do not wait one by one for the lines to come over.
-template <typename T>
-void prefetch_for_writing(const T* room, std::size_t used, std::size_t size, std::size_t ahead) {
-#if defined(__GNUC__)
-  if (used + ahead < size) {
-    __builtin_prefetch(room + used + ahead, 1);
-  }
-#else
-  static_cast<void>(room);
-  static_cast<void>(used);
-  static_cast<void>(size);
-  static_cast<void>(ahead);
-#endif
-}
-
 }  // namespace
 
 std::uint8_t record_classes(const record_fields& record) {
@@ -98,10 +81,6 @@ std::uint8_t record_classes(const record_fields& record) {
 
 bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
-  prefetch_for_writing(m_room.text, m_text, m_room.text_size, 1024);
-  prefetch_for_writing(m_room.text, m_text, m_room.text_size, 1088);
-  prefetch_for_writing(m_room.marks, m_records, m_room.marks_size, 16);
-  prefetch_for_writing(m_room.payments, m_payments, m_room.payments_size, 8);
   std::uint8_t classes = record_classes(record);
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "tolb/export_region.h"
-
 namespace tolb {
 namespace {
 constexpr std::size_t k_block_size = export_stream::block_size;
@@ -30,7 +28,7 @@ void export_stream::detach() {
 }
 
 void export_stream::skip_region() {
-  m_next = m_region->end;
+  m_next = m_region_end;
   m_region = nullptr;
   m_region_start = static_cast<std::size_t>(-1);
 }
@@ -47,7 +45,8 @@ bool export_stream::fill() {
     m_block_size = block.size;
     if (block.region) {
       m_region = block.region;
-      m_region_start = block.region->start;
+      m_region_start = block.region_start;
+      m_region_end = block.region_end;
     }
     m_failed = block.failed;
     m_at_end = block.size == 0 && !block.failed;

@@ -245,7 +245,7 @@ export_block pipeline::next_block() {
   {
     std::lock_guard lock(m_mutex);
     if (number > m_last_block) {
-      return {m_empty_block, 0, false, nullptr};
+      return {m_empty_block, 0, false, nullptr, 0, 0};
     }
     m_given_back = number;
     wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) > 0;
@@ -270,7 +270,11 @@ export_block pipeline::next_block() {
     }
   }
   m_handed = number + 1;
-  return {block.data.get(), block.size, block.failed, block.has_region ? &block.region : nullptr};
+  if (!block.has_region) {
+    return {block.data.get(), block.size, block.failed, nullptr, 0, 0};
+  }
+  return {block.data.get(), block.size,         block.failed,
+          &block.region,    block.region.start, block.region.end};
 }
 
 }  // namespace

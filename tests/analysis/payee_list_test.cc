@@ -127,9 +127,9 @@ TEST(add_payee, payees_are_found_again_among_many) {
   EXPECT_TRUE(run.report_holds("Payees:20001      Electronic Pymts:20005"));
 }
 
-TEST(print_payee_list, threads_list_as_one_whatever_order_the_names_came_in) {
-  // Enough payees for the listing to be sorted in parts and its ranges made
-  // by threads; names alike in far more than their first sixteen bytes.
+TEST(print_payee_list, lists_alike_with_and_without_workers_whatever_order_the_names_came_in) {
+  // Many payees in several batches of lines; names alike in far more than
+  // their first sixteen bytes, which the sort looks at first.
   constexpr int k_payees = 70000;
   auto name_of = [](int i) {
     char name[32];

@@ -164,8 +164,8 @@ TEST(read_ahead, makes_the_month_blocks_of_either_fee_plan_the_same) {
   expect_same_runs(bytes, quiet_keyboard);
 }
 
-// Tens of thousands of payees: the listing is then sorted in parts and its
-// lines made by several threads, which must give the lines of one.
+// Tens of thousands of payees, their lines in the listing alike with and
+// without workers.
 TEST(read_ahead, lists_many_payees_the_same) {
   std::string bytes = make_export({14, 120000, true, 200000, 0});
   outcome alone = run_once(bytes, 0, quiet_keyboard);
@@ -218,11 +218,10 @@ TEST(read_ahead, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_withou
   }
 }
 
-// Payees enough for the ledger to outgrow the caches, so that with workers
-// a thread of its own counts them while the run does the rest: a payee
+// Payees enough for the ledger to outgrow the caches: with workers, a payee
 // without memory must still stop the run at the very payment, and a key or
 // signal at the very line.
-TEST(read_ahead, counts_payees_in_a_thread_of_their_own_the_same) {
+TEST(read_ahead, counts_many_payees_the_same) {
   std::string bytes = make_export({15, 90000, false, 1000000, 0, 40});
   for (std::uint64_t node : {16500ull, 21000ull, 27777ull}) {
     SCOPED_TRACE("payee node " + std::to_string(node) + " fails");
