@@ -63,7 +63,9 @@ struct payment_item {
 struct month_run {
   std::uint32_t first_record = 0;
   std::uint64_t month_key = 0;  // packed_month_key of their dates
-  fixed_text<14> date;          // of the last of them
+  // The date text of the last of them, where the record kept it: the book
+  // is applied while its records' texts are still there.
+  std::string_view date;
   // The subtotal block of the month before, made already when that month
   // began in the same book (its payments all in it): at closing_at in the
   // book's month text, closing_size bytes; 0 when not made.

@@ -16,10 +16,10 @@
 #include "tolb/amount_text.h"
 #include "tolb/input.h"
 #include "tolb/run_state.h"
+#include "tolb/text_search.h"
 
 namespace tolb::record_lines {
 
-inline constexpr std::string_view k_stop_mark = "(Confirm:";
 // The memo text shown for a stopped payment begins here.
 inline constexpr std::size_t k_stop_note_start = 17;
 // A payee line is cut so that at most 25 characters are kept.
@@ -73,7 +73,7 @@ void take_address(Record& record, std::string_view line) {
 
 template <class Record>
 void take_memo(Record& record, std::string_view line) {
-  if (line.find(k_stop_mark) == line.npos) {
+  if (!holds_mark(line, "(Confirm:")) {
     return;
   }
   record.memo.assign(line);

@@ -68,7 +68,7 @@ void close_month_if_changed(run_state& run, const record_book& book, const month
   // the record before is kept beside its date. The label is wanted only by
   // the subtotal line; the last month's is made again by finish_totals.
   if (totals.records_scanned == 1) {
-    run.previous_date.assign(month.date.view());
+    run.previous_date.assign(month.date);
     run.previous_month_key = month.month_key;
   }
   if (month.closing_size > 0) {
@@ -86,7 +86,7 @@ void close_month_if_changed(run_state& run, const record_book& book, const month
     totals.month_count = 0;
   }
   // Any date of the month serves: the label is made of the month key alone.
-  run.previous_date.assign(month.date.view());
+  run.previous_date.assign(month.date);
   run.previous_month_key = month.month_key;
 }
 

@@ -7,39 +7,56 @@
 #include "tolb/payee_ledger.h"
 #include "tolb/quick_dates.h"
 #include "tolb/report_pages.h"
+#include "tolb/text_search.h"
 
 namespace tolb {
 namespace {
 
-// The case-sensitive search for a mark anywhere in a field. Fields are short
-// and most searches fail at the first byte, so a plain loop beats a call of
-// the library's search for every record.
-template <std::size_t Size>
-bool holds_mark(std::string_view text, const char (&mark)[Size]) {
-  constexpr std::size_t k_mark_size = Size - 1;
-  if (text.size() < k_mark_size) {
-    return false;
-  }
-  for (std::size_t i = 0; i + k_mark_size <= text.size(); ++i) {
-    if (text[i] == mark[0] && std::memcmp(text.data() + i, mark, k_mark_size) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 constexpr std::string_view k_not_found = "<Not Found In Export File>";
+
+// The fields of a detail line are put into the book's room, which is larger
+// than any line by far, so blanks go in as whole runs of 32 and the texts
+// over them with a few word-sized moves, where a library call for each
+// would cost more than the copy.
+constexpr char k_blank_run[33] = "                                ";
+constexpr std::size_t k_widest_field = 32;
+
+// A field's text, at most 99 bytes.
+char* put_field(char* to, std::string_view text) {
+  fixed_text_detail::copy_short<99>(to, text.data(), text.size());
+  return to + text.size();
+}
+// Right-aligned in `width` columns (at most 32), whole when longer.
+char* put_right_field(char* to, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    std::memcpy(to, k_blank_run, k_widest_field);
+    to += width - text.size();
+  }
+  return put_field(to, text);
+}
+// Left-aligned in `width` columns (at most 32), whole when longer.
+char* put_left_field(char* to, std::string_view text, std::size_t width) {
+  to = put_field(to, text);
+  if (text.size() < width) {
+    std::memcpy(to, k_blank_run, k_widest_field);
+    to += width - text.size();
+  }
+  return to;
+}
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
 char* put_detail_start(char* to, const record_fields& record, std::string_view amount_text) {
   to = put_line_feed(to);
-  to = put_right(to, record.date, 8);
+  to = put_right_field(to, record.date, 8);
   *to++ = ' ';
-  to = put_right(to, amount_text, 9);
-  to = put_right(to, record.cleared, 2);
-  to = put_text(to, "  ");
-  to = put_left(to, record.payee, 27);
-  return put_text(to, "  ");
+  to = put_right_field(to, amount_text, 9);
+  to = put_right_field(to, record.cleared, 2);
+  to[0] = ' ';
+  to[1] = ' ';
+  to = put_left_field(to + 2, record.payee, 27);
+  to[0] = ' ';
+  to[1] = ' ';
+  return to + 2;
 }
 
 // The lead time of a transmitted payment: the days from the transmission
@@ -58,7 +75,7 @@ payment_item payment_of(const record_fields& record, std::uint8_t kind, hash_key
   payment.amount = record.amount;
   payment.kind = kind;
   payment.payee_size = static_cast<std::uint8_t>(payee.size());
-  std::memcpy(payment.payee, payee.data(), payee.size());
+  fixed_text_detail::copy_short<sizeof payment.payee>(payment.payee, payee.data(), payee.size());
   return payment;
 }
 
@@ -106,7 +123,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
       // Room beyond the longest key, so that copying a key may move whole
       // words.
       char label[8];
-      std::size_t label_size = quick_month_key(before.date.view(), label);
+      std::size_t label_size = quick_month_key(before.date, label);
       char* block = m_room.month_text + m_month_text;
       char* end = put_month_total(block, {label, label_size}, m_month_total, m_month_count,
                                   m_room.extra_rate);
@@ -117,7 +134,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     m_month_total = 0.0f;
     m_month_count = 0;
   }
-  m_room.months[m_months - 1].date.assign(record.date);
+  m_room.months[m_months - 1].date = record.date;
 
   char* const text = m_room.text;
   char* to = text + m_text;
@@ -129,7 +146,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     if (looks_like_xmit_data(record.address)) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
-      to = put_text(to, record.address);
+      to = put_field(to, record.address);
       *to++ = ' ';
       to = put_int(to, payment.lead_time, 4);
     } else {
