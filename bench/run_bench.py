@@ -1,33 +1,34 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Time tolb against `cp` of the same export, side by side.
+"""Time tolb against `cp` of the same export, side by side, on one, two and
+all processors, idle and busy.
 
 The floor for tolb is what it costs to read the export and write a file as
-large, so every round copies the export with `cp` and then runs tolb on it,
-alternating, on the same cached file; the copy and the report are written
-into the same directory (the same disk) and deleted after each round.  tolb
-runs with standard input from /dev/null (no key is ever pressed) and standard
-output to /dev/null.
+large, so in every condition each round copies the export with `cp` and then
+runs tolb on it, alternating, on the same cached file; the copy and the
+report are written into the same directory and deleted after each round.
+tolb runs with standard input from /dev/null (no key is ever pressed) and
+standard output to /dev/null.
 
-Printed per export: the median wall time of cp and of tolb, their ratio,
-tolb's throughput in MB/s of export, and tolb's peak resident set size
-(measured with /usr/bin/time -f %M when that exists, else with
-getrusage(RUSAGE_CHILDREN) of a run in a fresh child). Then, for the
-standard set's 100- and 450k-payee exports (or the two given with --pair),
-tolb's medians on the two timed alternately and their ratio.
-
-One command runs the standard set (exports made with gen_export.py):
+One command makes the whole table (exports made with gen_export.py):
 
   bench/run_bench.py --tolb build/release/src/tolb
 
-Or time one export of your own:
+It prints, for the 650 MB export, the median wall time of cp and of tolb
+and their ratio pinned to one processor, to two, on all of them, and on all
+of them while each also runs a busy loop; the processor time (user and
+system) of tolb's all-processor run against cp's wall time; tolb's peak
+resident set size; and tolb on the export of a million payees against the
+one of a hundred (both a million records), alone (TOLB_WORKERS=0) and with
+its workers, timed alternately. Each figure is set against its target.
+
+Or time one export of your own in the same conditions:
 
   bench/run_bench.py --tolb build/release/src/tolb --export big.qif
 """
 
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -36,55 +37,84 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "gen_export.py")
-TIME_TOOL = "/usr/bin/time"
 
-# name, generator arguments; the sizes the speed goals are stated for.
-STANDARD_SET = (
-    ("small-1mb", ["--records", "12500", "--payees", "1000"]),
-    ("big-8m-crlf", ["--records", "8000000", "--payees", "1000"]),
-    ("big-8m-lf", ["--records", "8000000", "--payees", "1000", "--lf"]),
-    ("1m-100-payees", ["--records", "1000000", "--payees", "100",
-                       "--eshare", "0.5"]),
-    ("1m-450k-payees", ["--records", "1000000", "--payees", "450000",
-                        "--eshare", "0.5"]),
-)
+BIG = ("big-8m-crlf", ["--records", "8000000", "--payees", "1000"])
+FEW = ("1m-100-payees", ["--records", "1000000", "--payees", "100",
+                         "--eshare", "0.5"])
+MANY = ("1m-1m-payees", ["--records", "1000000", "--payees", "1000000",
+                         "--eshare", "0.5"])
+
+TARGETS = {"1": 3.0, "2": 2.0, "all": 1.3, "busy": 3.0}
+CPU_TARGET = 4.0        # processor time of the all-processor run, x cp wall
+RSS_TARGET_KIB = 8192
+PAYEES_TARGET = 2.0
 
 
 def parse_args(argv):
     parser = argparse.ArgumentParser(
         description="Time tolb against cp of the same export.")
     parser.add_argument("--tolb", required=True, help="the tolb binary")
-    parser.add_argument("--export", action="append", default=[],
-                        help="an export to time (repeatable); without it the "
-                             "standard set is generated and timed")
-    parser.add_argument("--only", action="append", default=[],
-                        help="time only this member of the standard set "
-                             "(repeatable)")
-    parser.add_argument("--rounds", type=int, default=7,
-                        help="alternating rounds of cp and tolb (default 7)")
+    parser.add_argument("--export", default=None,
+                        help="time this export instead of the standard one")
+    parser.add_argument("--rounds", type=int, default=5,
+                        help="alternating rounds per condition (default 5)")
     parser.add_argument("--workdir", default=None,
                         help="where exports, copies and reports go "
                              "(default: build/bench-data beside bench/)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the generated exports for the next run")
-    parser.add_argument("--pair", nargs=2, metavar=("FEW", "MANY"),
-                        help="also time tolb on these two exports alternately "
-                             "and print the ratio of MANY's median to FEW's "
-                             "(with the standard set: the 100- and the "
-                             "450k-payee exports)")
+    parser.add_argument("--no-payees", action="store_true",
+                        help="leave out the million-payee comparison")
     return parser.parse_args(argv)
 
 
-def run_child(argv, stdout_path=os.devnull):
-    """Runs argv with stdin and stdout at /dev/null; wall seconds."""
-    with open(os.devnull, "rb") as stdin, open(stdout_path, "wb") as stdout:
+def allowed_processors():
+    if hasattr(os, "sched_getaffinity"):
+        return sorted(os.sched_getaffinity(0))
+    return list(range(os.cpu_count() or 1))
+
+
+def run_child(argv, env=None):
+    """Runs argv with stdin and stdout at /dev/null: wall seconds and
+    processor seconds (user and system)."""
+    with open(os.devnull, "rb") as stdin, open(os.devnull, "wb") as stdout:
         start = time.perf_counter()
-        result = subprocess.run(argv, stdin=stdin, stdout=stdout,
-                                stderr=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit("%s failed with status %d" % (argv[0], result.returncode))
-    return elapsed
+        child = subprocess.Popen(argv, stdin=stdin, stdout=stdout,
+                                 stderr=subprocess.DEVNULL, env=env)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit("%s failed with status %d" % (argv, child.returncode))
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def peak_rss_kib(argv):
+    """Peak RSS in KiB of one run of argv. A child's own peak counts what
+    its process held before exec, here a copy of this Python process, so it
+    comes from /usr/bin/time, which is small, or else from the system's
+    record of the running process (Linux)."""
+    with open(os.devnull, "rb") as stdin, open(os.devnull, "wb") as stdout:
+        if os.access("/usr/bin/time", os.X_OK):
+            result = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv,
+                                    stdin=stdin, stdout=stdout,
+                                    stderr=subprocess.PIPE, text=True)
+            lines = result.stderr.strip().splitlines()
+            if result.returncode == 0 and lines and lines[-1].isdigit():
+                return int(lines[-1])
+        child = subprocess.Popen(argv, stdin=stdin, stdout=stdout,
+                                 stderr=subprocess.DEVNULL)
+        peak = 0
+        while child.poll() is None:
+            try:
+                with open("/proc/%d/status" % child.pid) as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            peak = max(peak, int(line.split()[1]))
+            except OSError:
+                pass
+            time.sleep(0.01)
+        return peak
 
 
 def remove(path):
@@ -94,74 +124,65 @@ def remove(path):
         pass
 
 
-def peak_rss_kib(argv):
-    """Peak RSS in KiB of one run of argv, and how it was measured."""
-    if os.access(TIME_TOOL, os.X_OK):
-        with open(os.devnull, "rb") as stdin, \
-                open(os.devnull, "wb") as stdout:
-            result = subprocess.run([TIME_TOOL, "-f", "%M"] + argv,
-                                    stdin=stdin, stdout=stdout,
-                                    stderr=subprocess.PIPE, text=True)
-        lines = result.stderr.strip().splitlines()
-        if result.returncode == 0 and lines and lines[-1].isdigit():
-            return int(lines[-1]), "/usr/bin/time"
-    # A fresh Python child runs argv, so RUSAGE_CHILDREN there covers only
-    # that one run and not the larger children of this script.
-    probe = ("import resource,subprocess,sys;"
-             "subprocess.run(sys.argv[1:],stdin=subprocess.DEVNULL,"
-             "stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);"
-             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
-    out = subprocess.run([sys.executable, "-c", probe] + argv,
-                         capture_output=True, text=True).stdout.split()
-    kib = int(out[-1]) if out else 0
-    if sys.platform == "darwin":
-        kib //= 1024  # bytes there
-    return kib, "getrusage"
+class busy_loops:
+    """One busy loop pinned to each processor while the block lasts."""
+
+    def __init__(self, processors):
+        self.processors = processors
+        self.children = []
+
+    def __enter__(self):
+        for cpu in self.processors:
+            self.children.append(subprocess.Popen(
+                ["taskset", "-c", str(cpu), sys.executable, "-c",
+                 "while True: pass"]))
+        time.sleep(0.5)
+        return self
+
+    def __exit__(self, *_):
+        for child in self.children:
+            child.kill()
+        for child in self.children:
+            child.wait()
 
 
-def time_export(tolb, export, rounds):
+def time_condition(tolb, export, rounds, pin, env=None):
+    """Medians of cp and tolb alternating, both under the same pinning."""
     directory = os.path.dirname(os.path.abspath(export))
     copy = os.path.join(directory, "bench-copy.tmp")
     report = os.path.join(directory, "bench-report.tmp")
-    remove(copy)
-    remove(report)
-    # One untimed round warms the page cache for both programs.
-    run_child(["cp", export, copy])
-    remove(copy)
-    run_child([tolb, export, report])
-    report_bytes = os.path.getsize(report)
-    remove(report)
-    cp_times, tolb_times = [], []
-    for _ in range(rounds):
-        cp_times.append(run_child(["cp", export, copy]))
+    prefix = ["taskset", "-c", ",".join(map(str, pin))] if pin else []
+    cp_times, tolb_times, cpu_times = [], [], []
+    for round_ in range(rounds + 1):  # the first warms the page cache
         remove(copy)
-        tolb_times.append(run_child([tolb, export, report]))
         remove(report)
-    rss, how = peak_rss_kib([tolb, export, report])
+        cp_wall, _ = run_child(prefix + ["cp", export, copy])
+        remove(copy)
+        wall, cpu = run_child(prefix + [tolb, export, report], env)
+        remove(report)
+        if round_ > 0:
+            cp_times.append(cp_wall)
+            tolb_times.append(wall)
+            cpu_times.append(cpu)
+    rss = peak_rss_kib(prefix + [tolb, export, report])
     remove(report)
-    return {
-        "export_bytes": os.path.getsize(export),
-        "report_bytes": report_bytes,
-        "cp": statistics.median(cp_times),
-        "tolb": statistics.median(tolb_times),
-        "rss_kib": rss,
-        "rss_how": how,
-    }
+    return (statistics.median(cp_times), statistics.median(tolb_times),
+            statistics.median(cpu_times), rss)
 
 
-def time_pair(tolb, few, many, rounds):
+def time_pair(tolb, few, many, rounds, env):
     """Medians of tolb on two exports timed alternately, so that the load of
     a shared machine weighs on both alike."""
     report = os.path.join(os.path.dirname(os.path.abspath(few)),
                           "bench-report.tmp")
     times = {few: [], many: []}
-    for path in (few, many):  # warm the page cache
-        run_child([tolb, path, report])
-        remove(report)
-    for _ in range(rounds):
+    for round_ in range(rounds + 1):
         for path in (few, many):
-            times[path].append(run_child([tolb, path, report]))
             remove(report)
+            wall, _ = run_child([tolb, path, report], env)
+            remove(report)
+            if round_ > 0:
+                times[path].append(wall)
     return statistics.median(times[few]), statistics.median(times[many])
 
 
@@ -181,7 +202,7 @@ def generate(workdir, name, arguments):
     return path
 
 
-def describe_machine():
+def describe_machine(processors):
     model = "unknown CPU"
     try:
         with open("/proc/cpuinfo") as f:
@@ -191,7 +212,13 @@ def describe_machine():
                     break
     except OSError:
         pass
-    return "%s, %d CPUs" % (model, os.cpu_count() or 0)
+    return "%s, %d processors usable" % (model, len(processors))
+
+
+def verdict(value, target):
+    if value <= target:
+        return "met"
+    return "NOT met (%.2f x the target)" % (value / target)
 
 
 def main(argv=None):
@@ -199,51 +226,75 @@ def main(argv=None):
     tolb = os.path.abspath(args.tolb)
     if not os.access(tolb, os.X_OK):
         sys.exit("not an executable: " + tolb)
+    if not shutil.which("taskset"):
+        sys.exit("taskset is needed to pin the runs to processors")
     workdir = args.workdir or os.path.join(os.path.dirname(HERE), "build",
                                            "bench-data")
     os.makedirs(workdir, exist_ok=True)
+    processors = allowed_processors()
 
     generated = []
     if args.export:
-        exports = [(os.path.basename(p), p) for p in args.export]
+        export = args.export
     else:
-        members = [m for m in STANDARD_SET
-                   if not args.only or m[0] in args.only]
-        exports = []
-        for name, arguments in members:
-            path = generate(workdir, name, arguments)
-            exports.append((name, path))
-            generated.append(path)
+        export = generate(workdir, *BIG)
+        generated.append(export)
 
-    print("machine: %s" % describe_machine())
+    print("machine: %s" % describe_machine(processors))
     print("tolb: %s, %d alternating rounds, medians" % (tolb, args.rounds))
-    header = ("%-16s %9s %9s %8s %8s %6s %9s %9s"
-              % ("export", "MB", "report MB", "cp s", "tolb s", "ratio",
-                 "tolb MB/s", "RSS KiB"))
+    print("export: %s, %.1f MB" % (os.path.basename(export),
+                                    os.path.getsize(export) / 1e6))
+    header = "%-34s %8s %8s %7s  %-6s %s" % (
+        "condition", "cp s", "tolb s", "x cp", "target", "")
     print(header)
     print("-" * len(header))
-    rss_how = None
-    for name, path in exports:
-        r = time_export(tolb, path, args.rounds)
-        rss_how = r["rss_how"]
-        mb = r["export_bytes"] / 1e6
-        print("%-16s %9.1f %9.1f %8.3f %8.3f %6.2f %9.0f %9d"
-              % (name, mb, r["report_bytes"] / 1e6, r["cp"], r["tolb"],
-                 r["tolb"] / r["cp"] if r["cp"] > 0 else float("inf"),
-                 mb / r["tolb"] if r["tolb"] > 0 else float("inf"),
-                 r["rss_kib"]), flush=True)
-    print("peak RSS measured with %s" % rss_how)
+    conditions = [("1", "pinned to 1 processor", processors[:1], False),
+                  ("2", "pinned to 2 processors", processors[:2], False),
+                  ("all", "all %d processors" % len(processors), None, False),
+                  ("busy", "all %d, each running a busy loop"
+                   % len(processors), None, True)]
+    all_cpu = all_cp = rss = None
+    for key, label, pin, busy in conditions:
+        if key == "2" and len(processors) < 2:
+            continue
+        if busy:
+            with busy_loops(processors):
+                cp, wall, cpu, peak = time_condition(tolb, export,
+                                                     args.rounds, pin)
+        else:
+            cp, wall, cpu, peak = time_condition(tolb, export, args.rounds,
+                                                 pin)
+        if key == "all":
+            all_cpu, all_cp, rss = cpu, cp, peak
+        ratio = wall / cp if cp > 0 else float("inf")
+        print("%-34s %8.3f %8.3f %7.2f  <= %-3.1f %s"
+              % (label, cp, wall, ratio, TARGETS[key],
+                 verdict(ratio, TARGETS[key])), flush=True)
+    cpu_ratio = all_cpu / all_cp if all_cp > 0 else float("inf")
+    print("%-34s %8.3f %8.3f %7.2f  <= %-3.1f %s"
+          % ("processor time, all processors", all_cp, all_cpu, cpu_ratio,
+             CPU_TARGET, verdict(cpu_ratio, CPU_TARGET)))
+    print("%-34s %8s %8d %7s  <= %-4d %s"
+          % ("peak RSS KiB, all processors", "", rss, "", RSS_TARGET_KIB,
+             verdict(rss, RSS_TARGET_KIB)))
 
-    pair = args.pair
-    if pair is None and not args.export:
-        paths = dict(exports)
-        if "1m-100-payees" in paths and "1m-450k-payees" in paths:
-            pair = [paths["1m-100-payees"], paths["1m-450k-payees"]]
-    if pair:
-        few, many = time_pair(tolb, pair[0], pair[1], args.rounds)
-        print("alternately: %s %.3f s, %s %.3f s, ratio %.2f"
-              % (os.path.basename(pair[0]), few, os.path.basename(pair[1]),
-                 many, many / few if few > 0 else float("inf")))
+    if not args.no_payees:
+        few = generate(workdir, *FEW)
+        many = generate(workdir, *MANY)
+        generated += [few, many]
+        for label, workers in (("alone", "0"), ("with workers", None)):
+            env = dict(os.environ)
+            env.pop("TOLB_WORKERS", None)
+            if workers is not None:
+                env["TOLB_WORKERS"] = workers
+            a, b = time_pair(tolb, few, many, args.rounds, env)
+            ratio = b / a if a > 0 else float("inf")
+            print("%-34s %8.3f %8.3f %7.2f  <= %-3.1f %s"
+                  % ("1M payees vs 100, " + label, a, b, ratio,
+                     PAYEES_TARGET, verdict(ratio, PAYEES_TARGET)),
+                  flush=True)
+        print("(for the payees the columns are the 100-payee and the "
+              "million-payee run, and their ratio)")
 
     if generated and not args.keep:
         for path in generated:
