@@ -15,13 +15,14 @@
 namespace tolb {
 
 // A source of the blocks from the file's present position, with `workers`
-// threads from `threads` taking them apart ahead (fewer when fewer can be
-// had; with none, each block is taken apart as the run asks for it). Null
-// when not even one block's memory could be had: the stream then reads on
-// its own. The threads end with the source. `extra_rate` is the run's fee
-// plan, for the subtotal blocks made ahead, and `payee_key` the key of its
-// ledger's hash, for the payees' hashes.
-std::unique_ptr<block_source> start_pipeline(input_file& file, thread_port* threads,
-                                             unsigned workers, bool extra_rate, hash_key payee_key);
+// threads from `threads` taking them apart ahead (fewer when fewer threads,
+// or fewer slots from `memory`, can be had; with none, each block is taken
+// apart as the run asks for it). Null when not even one slot's memory could
+// be had: the stream then reads on its own. The threads end with the source. `extra_rate` is the
+// run's fee plan, for the subtotal blocks made ahead, and `payee_key` the key of its ledger's hash,
+// for the payees' hashes.
+std::unique_ptr<block_source> start_pipeline(input_file& file, memory_port& memory,
+                                             thread_port* threads, unsigned workers,
+                                             bool extra_rate, hash_key payee_key);
 
 }  // namespace tolb

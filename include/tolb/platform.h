@@ -118,7 +118,9 @@ class file_port {
 
 // What the run asks memory for; a test can refuse one to prove the failure
 // path.
-enum class allocation_kind { payee_node, listing_lines };
+// scan_slot: a block of the export and its record book, had before the scan
+// begins.
+enum class allocation_kind { payee_node, listing_lines, scan_slot };
 
 class memory_port {
  public:

@@ -30,6 +30,12 @@ static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines 
 
 constexpr std::uint64_t k_none = ~std::uint64_t{0};
 
+// The memory of one slot, for the memory port.
+constexpr std::size_t k_slot_bytes =
+    export_stream::block_size + k_book_records * sizeof(record_mark) +
+    k_book_payments * sizeof(payment_item) + k_book_lines * sizeof(std::uint32_t) + k_book_text +
+    k_book_months * sizeof(month_run) + k_book_month_text + k_amount_room * sizeof(region_amount);
+
 // Blocks taken apart ahead and waiting for the run, beyond one per worker.
 constexpr unsigned k_spare_slots = 2;
 
@@ -68,8 +74,8 @@ struct slot {
 
 class pipeline final : public block_source {
  public:
-  pipeline(input_file& file, bool extra_rate, hash_key payee_key)
-      : m_file(file), m_extra_rate(extra_rate), m_payee_key(payee_key) {}
+  pipeline(input_file& file, memory_port& memory, bool extra_rate, hash_key payee_key)
+      : m_file(file), m_memory(memory), m_extra_rate(extra_rate), m_payee_key(payee_key) {}
   ~pipeline() override { stop(); }
 
   // Makes the slots: one per worker and spares, at least one; false when
@@ -96,6 +102,7 @@ class pipeline final : public block_source {
   }
 
   input_file& m_file;
+  memory_port& m_memory;
   bool m_extra_rate;
   hash_key m_payee_key;
   std::vector<slot> m_slots;
@@ -129,7 +136,7 @@ bool pipeline::make_slots(unsigned workers) {
     m_slots.reserve(wanted);
     while (m_slots.size() < wanted) {
       slot fresh;
-      if (!fresh.make()) {
+      if (!m_memory.allow(allocation_kind::scan_slot, k_slot_bytes) || !fresh.make()) {
         break;
       }
       m_slots.push_back(std::move(fresh));
@@ -279,10 +286,11 @@ export_block pipeline::next_block() {
 
 }  // namespace
 
-std::unique_ptr<block_source> start_pipeline(input_file& file, thread_port* threads,
-                                             unsigned workers, bool extra_rate,
-                                             hash_key payee_key) {
-  auto source = std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, extra_rate, payee_key));
+std::unique_ptr<block_source> start_pipeline(input_file& file, memory_port& memory,
+                                             thread_port* threads, unsigned workers,
+                                             bool extra_rate, hash_key payee_key) {
+  auto source =
+      std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, memory, extra_rate, payee_key));
   if (!source || !source->make_slots(threads != nullptr ? workers : 0)) {
     return nullptr;
   }

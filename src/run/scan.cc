@@ -173,8 +173,8 @@ void scan_export(run_state& run) {
   export_stream& reader = *run.export_reader;
   pipeline_scope blocks{reader, nullptr};
   if (!reader.finished()) {
-    blocks.source = start_pipeline(*run.export_file, run.sys.threads, workers_for(run),
-                                   run.extra_rate, run.ledger.key());
+    blocks.source = start_pipeline(*run.export_file, run.sys.memory, run.sys.threads,
+                                   workers_for(run), run.extra_rate, run.ledger.key());
     if (blocks.source) {
       reader.attach(*blocks.source);
     }

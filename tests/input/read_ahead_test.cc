@@ -204,6 +204,16 @@ TEST(read_ahead, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_withou
       fake.files.fail_read_at = read;
     });
   }
+  // Slots for the blocks refused from the first, second or third on: the
+  // run goes on with fewer workers, alone, or with the stream reading by
+  // itself.
+  for (std::uint64_t slot : {1ull, 2ull, 3ull}) {
+    SCOPED_TRACE("slot " + std::to_string(slot) + " on refused");
+    expect_same_runs(bytes, [slot](testing::fake_platform& fake) {
+      fake.keyboard.quiet = 37;
+      fake.memory.fail_slots_from = slot;
+    });
+  }
   // With thousands of payees, new ones come in every block, not only in the
   // first, which the run reads itself.
   std::string many_payees = make_export({11, 8000, false, 3000, 50});

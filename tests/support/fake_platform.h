@@ -158,10 +158,15 @@ class fake_memory final : public memory_port {
   std::uint64_t fail_node_at = 0;  // k-th payee node is refused
   bool fail_listing = false;
   std::uint64_t nodes = 0;
+  std::uint64_t fail_slots_from = 0;  // the k-th slot and all after are refused
+  std::uint64_t slots = 0;
 
   bool allow(allocation_kind kind, std::size_t) override {
     if (kind == allocation_kind::payee_node) {
       return ++nodes != fail_node_at;
+    }
+    if (kind == allocation_kind::scan_slot) {
+      return fail_slots_from == 0 || ++slots < fail_slots_from;
     }
     return !fail_listing;
   }
