@@ -64,6 +64,17 @@ class payee_ledger {
   hash_key key() const { return m_key; }
   static std::uint64_t hash_name(std::string_view name, hash_key key);
 
+  // Asks for the index slot where a search for `hash` starts, and the node
+  // it names, so that they have come in from memory by the search. Only a
+  // hint: nothing changes.
+  void prefetch(std::uint64_t hash) const {
+    if (m_slots) {
+      const index_slot& slot = m_slots[hash & m_slot_mask];
+      __builtin_prefetch(&slot);
+      __builtin_prefetch(slot.node);
+    }
+  }
+
   // Index slots looked at by every search and insertion so far, for tests
   // that the index keeps its speed.
   std::uint64_t probes() const { return m_probes; }

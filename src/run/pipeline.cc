@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "tolb/analysis.h"
@@ -16,16 +18,17 @@
 namespace tolb {
 namespace {
 
-// The room for the record book of a block, enough for the records of usual
-// exports (about 800 to a block); a block with more ends its region early
-// and the run reads the rest itself. Counts within a book are 16-bit.
-constexpr std::size_t k_book_records = 2048;
-constexpr std::size_t k_book_payments = 1024;
-constexpr std::size_t k_book_lines = 2048;
-constexpr std::size_t k_book_text = 96 * 1024;
-constexpr std::size_t k_book_months = 64;
+// The room for the record book of a block, enough for the densest exports
+// (about 800 records to a block is usual; a record takes two lines at the
+// least); a block with more ends its region early and the run reads the
+// rest itself. Counts within a book are 16-bit.
+constexpr std::size_t k_book_records = 8192;
+constexpr std::size_t k_book_payments = 4096;
+constexpr std::size_t k_book_lines = 8192;
+constexpr std::size_t k_book_text = 384 * 1024;
+constexpr std::size_t k_book_months = 256;
 constexpr std::size_t k_book_month_text = k_book_months * k_month_block_room;
-constexpr std::size_t k_amount_room = 2048;
+constexpr std::size_t k_amount_room = 8192;
 static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
 
 constexpr std::uint64_t k_none = ~std::uint64_t{0};
@@ -39,16 +42,32 @@ constexpr std::size_t k_slot_bytes =
 // Blocks taken apart ahead and waiting for the run, beyond one per worker.
 constexpr unsigned k_spare_slots = 2;
 
+// Room that is written before it is read, taken from the system as it
+// stands: pages that a book never reaches are never touched, so the room can
+// be ample for the densest block while the memory used stays that of the
+// blocks as they come.
+struct release_room {
+  void operator()(void* room) const { std::free(room); }
+};
+template <typename T>
+using room = std::unique_ptr<T[], release_room>;
+
+template <typename T>
+room<T> room_for(std::size_t count) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  return room<T>(static_cast<T*>(std::malloc(count * sizeof(T))));
+}
+
 // One block and the book it was taken apart into.
 struct slot {
-  std::unique_ptr<char[]> data;
-  std::unique_ptr<record_mark[]> marks;
-  std::unique_ptr<payment_item[]> payments;
-  std::unique_ptr<std::uint32_t[]> line_ends;
-  std::unique_ptr<char[]> text;
-  std::unique_ptr<month_run[]> months;
-  std::unique_ptr<char[]> month_text;
-  std::unique_ptr<region_amount[]> amounts;
+  room<char> data;
+  room<record_mark> marks;
+  room<payment_item> payments;
+  room<std::uint32_t> line_ends;
+  room<char> text;
+  room<month_run> months;
+  room<char> month_text;
+  room<region_amount> amounts;
   std::size_t size = 0;
   bool failed = false;
   export_region region;
@@ -59,15 +78,15 @@ struct slot {
 
   // False when memory ran out.
   bool make() {
-    data.reset(new (std::nothrow) char[export_stream::block_size + export_stream::block_tail]);
-    marks.reset(new (std::nothrow) record_mark[k_book_records]);
-    payments.reset(new (std::nothrow) payment_item[k_book_payments]);
-    line_ends.reset(new (std::nothrow) std::uint32_t[k_book_lines]);
+    data = room_for<char>(export_stream::block_size + export_stream::block_tail);
+    marks = room_for<record_mark>(k_book_records);
+    payments = room_for<payment_item>(k_book_payments);
+    line_ends = room_for<std::uint32_t>(k_book_lines);
     // Behind the room, a few words that a text's last copy step may read.
-    text.reset(new (std::nothrow) char[k_book_text + 16]);
-    months.reset(new (std::nothrow) month_run[k_book_months]);
-    month_text.reset(new (std::nothrow) char[k_book_month_text]);
-    amounts.reset(new (std::nothrow) region_amount[k_amount_room]);
+    text = room_for<char>(k_book_text + 16);
+    months = room_for<month_run>(k_book_months);
+    month_text = room_for<char>(k_book_month_text);
+    amounts = room_for<region_amount>(k_amount_room);
     return data && marks && payments && line_ends && text && months && month_text && amounts;
   }
 };
