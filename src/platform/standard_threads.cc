@@ -23,10 +23,6 @@ class standard_thread final : public helper_thread {
 // Beyond this the run itself is the limit: more workers only take memory
 // (a block and its book each) and processors from the rest of the machine.
 constexpr unsigned k_most_scan_workers = 8;
-// A block taken apart on another processor costs more in all than the run
-// taking it apart itself, so one worker is slower than none: workers start
-// from two, where the run has a processor besides theirs.
-constexpr unsigned k_fewest_scan_workers = 2;
 // A number past any machine, for a setting that asks for too many.
 constexpr unsigned k_most_set_workers = 64;
 
@@ -43,7 +39,7 @@ std::unique_ptr<helper_thread> standard_thread_port::start(std::function<void()>
 }
 
 unsigned scan_workers_for(unsigned processors) {
-  if (processors < k_fewest_scan_workers + 1) {
+  if (processors <= 1) {
     return 0;
   }
   return std::min(processors - 1, k_most_scan_workers);
