@@ -134,8 +134,9 @@ class pipeline final : public block_source {
   bool m_read_over = false;       // under m_read_mutex
 
   std::mutex m_mutex;
-  // A worker waits here for its slot to come free; it is woken only once
-  // half the slots are free, so that a wake-up serves several blocks.
+  // A worker waits here for its slot to come free; it is woken as soon as
+  // it is (waiting for more to come free left workers idle while the run
+  // went through what was ready).
   std::condition_variable m_slot_freed;
   std::uint64_t m_worker_waits_for = k_none;
   // The run waits here for its next block.
