@@ -4,6 +4,10 @@
 # nothing to say about it), for Windows a .zip to unpack anywhere.
 set(TOLB_PACKAGE_CONTACT "The Tolb authors <tolb@example.org>" CACHE STRING
   "Maintainer of the .deb, as \"Name <address>\"")
+if(NOT TOLB_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(WARNING "TOLB_PACKAGE_CONTACT should read \"Name <address>\", "
+    "not \"${TOLB_PACKAGE_CONTACT}\": Debian refuses the package's Maintainer field")
+endif()
 
 include(GNUInstallDirs)
 set(tolb_doc_script ${PROJECT_SOURCE_DIR}/cmake/doc_file.cmake)
