@@ -35,8 +35,13 @@ else
 fi
 
 # --- .deb --------------------------------------------------------------------
-if ! command -v dpkg-deb >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
-  skip "the .deb: missing dpkg-deb or dpkg-shlibdeps (package dpkg-dev)"
+# cpack finds the program's library dependencies with file and dpkg-shlibdeps.
+missing=()
+for tool in dpkg-deb dpkg-shlibdeps file; do
+  command -v $tool >/dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  skip "the .deb: missing ${missing[*]}"
 else
   cmake --workflow --preset deb >"$work/deb.log" 2>&1 || {
     cat "$work/deb.log"
