@@ -6,7 +6,7 @@ set(TOLB_PACKAGE_CONTACT "The Tolb authors <tolb@example.org>" CACHE STRING
   "Maintainer of the .deb, as \"Name <address>\"")
 if(NOT TOLB_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
   message(WARNING "TOLB_PACKAGE_CONTACT should read \"Name <address>\", "
-    "not \"${TOLB_PACKAGE_CONTACT}\": Debian refuses the package's Maintainer field")
+    "not \"${TOLB_PACKAGE_CONTACT}\": lintian finds such a Maintainer field malformed")
 endif()
 
 include(GNUInstallDirs)
