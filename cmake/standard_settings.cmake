@@ -24,3 +24,18 @@ if(MINGW)
   # name it.
   target_compile_definitions(tolb_settings INTERFACE SIGHUP=1)
 endif()
+# Hardening, as distributions build their packages: checked buffer
+# functions in optimised builds (glibc needs optimisation for them; a
+# compiler that defines the macro already is overridden, not warned about),
+# and relocations made read-only once the program is loaded. The sanitizer
+# builds go without: their own checks of the same calls are the finer ones.
+if(NOT WIN32 AND NOT TOLB_SANITIZE AND NOT TOLB_FUZZ)
+  set(tolb_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  target_compile_options(tolb_settings INTERFACE
+    "$<${tolb_optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,relro,-z,now" TOLB_LINKER_HAS_RELRO)
+  if(TOLB_LINKER_HAS_RELRO)
+    target_link_options(tolb_settings INTERFACE -Wl,-z,relro,-z,now)
+  endif()
+endif()

@@ -32,17 +32,8 @@ wineserver -p 2>/dev/null || true  # already up: fine
 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
+# Also packs the .zip, which 60-packages.sh checks.
 cmake --workflow --preset windows
-
-# The Windows package holds the program and the manual page.
-(cd build/win && cpack -G ZIP >/dev/null)
-listing=$(unzip -Z1 build/win/tolb-*-windows-x86_64.zip)
-for member in bin/tolb.exe doc/tolb.1; do
-  if ! grep -q "/$member\$" <<<"$listing"; then
-    echo "FAIL: the Windows package lacks $member"
-    exit 1
-  fi
-done
 
 # The program under Wine in a terminal: Wine's console makes key events of
 # the terminal's bytes and terminal output of the console calls.
