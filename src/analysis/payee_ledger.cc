@@ -61,11 +61,29 @@ std::uint64_t folded_product(std::uint64_t a, std::uint64_t b) {
 }
 
 // Up to eight bytes as a number, zeros behind; the length goes into the
-// hash apart, so that trailing zeros cannot make two names alike.
+// hash apart, so that trailing zeros cannot make two names alike. A short
+// name is read in two overlapping loads rather than by a copy of its
+// length, which would be a library call.
 std::uint64_t word_at(const char* bytes, std::size_t size) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, std::min<std::size_t>(size, 8));
-  return word;
+  if (size >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+  }
+  if (size >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + size - 4, 4);
+    return low | (std::uint64_t{high} << (8 * (size - 4)));
+  }
+  if (size == 0) {
+    return 0;
+  }
+  auto at = [bytes](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  };
+  return at(0) | at(size / 2) | at(size - 1);
 }
 
 constexpr std::uint64_t k_mix0 = 0xa0761d6478bd642full;

@@ -23,40 +23,7 @@ constexpr float k_exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
 
 }  // namespace
 
-namespace {
-
-// The amount as nearly every amount line gives it, digits, a point and two
-// decimals ("1045.20"): read in one pass, rounded once as the general path
-// below would round it. Nothing for any other text.
-std::optional<float> parse_plain_amount(std::string_view text) {
-  constexpr std::size_t k_longest = 10;  // digits of the mantissa stay below 2^24
-  const std::size_t size = text.size();
-  if (size < 4 || size > k_longest || text[size - 3] != '.') {
-    return std::nullopt;
-  }
-  std::uint32_t mantissa = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (i == size - 3) {
-      continue;
-    }
-    unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
-    if (digit > 9) {
-      return std::nullopt;
-    }
-    mantissa = mantissa * 10 + digit;
-  }
-  if (mantissa >= (1u << 24)) {
-    return std::nullopt;
-  }
-  return static_cast<float>(mantissa) / k_exact_powers[2];
-}
-
-}  // namespace
-
-std::optional<float> parse_amount(std::string_view text) {
-  if (std::optional<float> plain = parse_plain_amount(text)) {
-    return plain;
-  }
+std::optional<float> parse_general_amount(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_c_space(text[i])) {
     ++i;

@@ -123,6 +123,20 @@ void report_pages::abandon() {
 }
 
 char* put_int(char* to, std::int64_t value, std::size_t width) {
+  // Most numbers of the report (lead times, counts of a month) are small.
+  if (value >= 0 && value < 10000) {
+    auto small = static_cast<unsigned>(value);
+    std::size_t size = small >= 1000 ? 4 : small >= 100 ? 3 : small >= 10 ? 2 : 1;
+    if (size < width) {
+      std::memset(to, ' ', width - size);
+      to += width - size;
+    }
+    for (std::size_t i = size; i > 0; --i) {
+      to[i - 1] = static_cast<char>('0' + small % 10);
+      small /= 10;
+    }
+    return to + size;
+  }
   char digits[24];
   auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
   (void)error;  // 24 characters hold every 64-bit value
