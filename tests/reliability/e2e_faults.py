@@ -308,7 +308,10 @@ class signal_in_mid_scan(tolb_case):
                         break
                     seen += chunk
                 time.sleep(0.02)  # well into the records
-                os.kill(tolb_pid(proc.pid), signal.SIGTERM)
+                try:
+                    os.kill(tolb_pid(proc.pid), signal.SIGTERM)
+                except ProcessLookupError:
+                    pass  # the run was over first: its status tells
                 return seen
 
             run = self.run_tolb(["a.qif", "r.rpt"], on_start=terminate_when_scanning,
