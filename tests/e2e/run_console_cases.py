@@ -23,7 +23,7 @@ import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_text import (  # noqa: E402
-    BANNER, USAGE, NOT_EXPORT, NO_PAYMENTS, EXTRA_RATE, DEFAULT_REPORT,
+    BANNER, VERSION, USAGE, NOT_EXPORT, NO_PAYMENTS, EXTRA_RATE, DEFAULT_REPORT,
     USER_ABORT, GOODBYE, error_stop, user_stop, cannot_open_export,
     cannot_open_report, report_is_export, unknown_option, overwrite_question,
     scan, normal_end)
@@ -64,8 +64,8 @@ CASES = [
     *[dict(name="sole argument %s shows the usage screen" % flag,
            args=[flag], stdout=USAGE, status=0)
       for flag in ("--help", "-h", "-?", "/?")],
-    dict(name="--version shows the banner only", args=["--version"],
-         stdout=BANNER, status=0),
+    dict(name="--version shows the banner's two lines, the version first",
+         args=["--version"], stdout=VERSION, status=0),
     dict(name="--help beside another argument names an export",
          args=["--help", "out.rpt"], report="out.rpt",
          stdout=BANNER + error_stop(cannot_open_export(b"--HELP")), status=1),
@@ -185,9 +185,10 @@ CASES = [
     *[dict(name="existing default report answered %r" % key,
            args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=key,
            stdout=BANNER + user_stop(DEFAULT_REPORT,
-                                     overwrite_question(b"Tolb.rpt"), key),
+                                     overwrite_question(b"Tolb.rpt"), echo),
            status=2, report_state="unchanged")
-      for key in (b"n", b"N")],
+      for key, echo in ((b"n", b"n"), (b"N", b"N"), (b"\x1b", b""),
+                        (b"\x1b[A", b""))],
     dict(name="existing default report not answered (stdin /dev/null)",
          args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=None,
          stdout=BANNER + user_stop(DEFAULT_REPORT,

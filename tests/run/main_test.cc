@@ -87,6 +87,7 @@ TEST(main, overwrite_question) {
       {"enter", '\r', k_status_ok, ""},
       {"n", 'n', k_status_user_stop, "n"},
       {"N", 'N', k_status_user_stop, "N"},
+      {"ESC, not echoed", 27, k_status_user_stop, ""},
       {"no key can come", std::nullopt, k_status_user_stop, ""},
   };
   for (const question_case& c : cases) {

@@ -396,13 +396,15 @@ def case_stop_signals(ctx):
 
 def case_overwrite_question(ctx):
     """The question takes one key without Enter and echoes it when it is
-    printable; "n" and a stop signal keep the file."""
+    printable; "n", ESC and a stop signal keep the file."""
     old = b"an earlier report\r\n"
     cases = [
         # name, keys, echo shown after the question, status, file kept
         ("yes", ["y"], "y", 0, False),
         ("no", ["n"], "n", 2, True),
         ("capital_no", ["N"], "N", 2, True),
+        # A lone ESC, known as such once no byte followed within its wait.
+        ("escape", ["Escape"], "", 2, True),
         ("enter", ["Enter"], "", 0, False),
         ("arrow", ["Up"], "", 0, False),
         ("ctrl_c", ["C-c"], "", 128 + signal.SIGINT, True),
