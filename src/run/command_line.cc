@@ -103,6 +103,10 @@ void ask_before_overwrite(run_state& run) {
 
 void open_report(run_state& run) {
   report_open_result opened = run.sys.files.open_report(run.report_path);
+  // Opening a FIFO waits for its reader, and a stop signal then makes the
+  // open fail: that is a stop by the signal, not a report that cannot be
+  // opened.
+  check_stop_signal(run);
   if (opened.status == report_open_status::is_export) {
     stop_report_is_export(run);
   }

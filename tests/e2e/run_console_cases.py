@@ -295,6 +295,14 @@ CASES = [
                                      overwrite_question(b"Tolb.rpt")),
            status=128 + sig, report_state="unchanged")
       for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
+
+    # --- signals while a FIFO report waits for its reader --------------------
+    *[dict(name="%s while a FIFO report waits for a reader" % sig.name,
+           args=["a.qif", "pipe.rpt"], report="pipe.rpt",
+           files={"pipe.rpt": FIFO}, signal=sig, signal_after=BANNER,
+           signal_when_asleep=True, stdout=BANNER + USER_ABORT + GOODBYE,
+           status=128 + sig)
+      for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
 ]
 
 PAGE_ONE_START = b"\r\n\r\n" + b"Electronic Payments Report".rjust(50) + b"\r\n"
@@ -349,9 +357,20 @@ def show(data, limit=2000):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
-def signalled_run(argv, sig, after, cwd, env):
+def asleep(pid):
+    """True once the process sleeps in a wait (state S), as the open of a
+    FIFO without reader does; without /proc, at once."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] == "S"
+    except OSError:
+        return True
+
+
+def signalled_run(argv, sig, after, cwd, env, when_asleep=False):
     """Runs with standard input an open, silent pipe; once the console has
-    shown `after`, sends `sig` and collects the rest."""
+    shown `after` (and, when asked, the process sleeps), sends `sig` and
+    collects the rest."""
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out = b""
@@ -363,6 +382,9 @@ def signalled_run(argv, sig, after, cwd, env):
             if not chunk:
                 break
             out += chunk
+    while when_asleep and not asleep(proc.pid) and \
+            time.monotonic() < deadline:
+        time.sleep(0.01)
     proc.send_signal(sig)
     try:
         proc.wait(timeout=30)
@@ -400,7 +422,9 @@ def run_case(tolb, case):
         try:
             if "signal" in case:
                 proc = signalled_run(argv, case["signal"],
-                                     case["signal_after"], cwd=root, env=env)
+                                     case["signal_after"], cwd=root, env=env,
+                                     when_asleep=case.get("signal_when_asleep",
+                                                          False))
             elif stdin is None:
                 with open(os.devnull, "rb") as devnull:
                     proc = subprocess.run(argv, stdin=devnull, **kwargs)

@@ -81,6 +81,8 @@ class fake_keyboard final : public keyboard_port {
     return answer;
   }
   int stop_signal() override { return m_signal_now; }
+  // A stop signal arrives now.
+  void signal_now(int signal_number) { m_signal_now = signal_number; }
 
   std::uint64_t tests = 0;
   int waits = 0;
@@ -112,6 +114,10 @@ class fake_files final : public file_port {
   std::uint64_t fail_write_at = 0;  // k-th write of the report fails
   std::uint64_t fail_seek_at = 0;   // k-th repositioning of the export fails
   bool fail_close = false;
+  // A stop signal with this number comes while the report is being opened
+  // (a FIFO waiting for its reader), and the open fails as an interrupted
+  // one does.
+  int signal_while_opening_report = 0;
   std::uint64_t reads = 0;
   std::uint64_t writes = 0;
   std::uint64_t seeks = 0;
@@ -133,6 +139,7 @@ class fake_files final : public file_port {
   // not look at the console the run writes meanwhile.
   std::vector<bool> writes_after_scan;
   const fake_console* console = nullptr;
+  fake_keyboard* keyboard = nullptr;
 
   std::unique_ptr<input_file> open_export(const std::string& path) override;
   bool regular_file_exists(const std::string& path) override {
@@ -168,7 +175,10 @@ class fake_memory final : public memory_port {
 
 // All fakes together, with a run over a command line.
 struct fake_platform {
-  fake_platform() { files.console = &console; }
+  fake_platform() {
+    files.console = &console;
+    files.keyboard = &keyboard;
+  }
   fake_platform(const fake_platform&) = delete;
   fake_platform& operator=(const fake_platform&) = delete;
 
