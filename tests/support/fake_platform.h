@@ -19,7 +19,10 @@ class fake_console final : public console_port {
  public:
   void write(std::string_view text) override { text_ += text; }
   void set_high_intensity(bool on) override { intensity_switches += on ? "+" : "-"; }
-  void save_progress_position() override { ++positions_saved; }
+  void begin_progress_line(std::string_view lead) override {
+    text_ += lead;
+    ++positions_saved;
+  }
   void show_progress_figure(std::string_view figure) override { figures.emplace_back(figure); }
   // Written as a pipe sees it: straight at the cursor.
   void show_end_mark(std::string_view mark) override { text_ += mark; }
