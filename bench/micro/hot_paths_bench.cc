@@ -30,7 +30,7 @@ class quiet_console final : public console_port {
  public:
   void write(std::string_view) override {}
   void set_high_intensity(bool) override {}
-  void save_progress_position() override {}
+  void begin_progress_line(std::string_view) override {}
   void show_progress_figure(std::string_view) override {}
   void show_end_mark(std::string_view) override {}
 };

@@ -24,10 +24,16 @@ class console_port {
   // Switches to high intensity (true) or back to the attribute in effect at
   // start (false). Writes nothing when the console is not a terminal.
   virtual void set_high_intensity(bool on) = 0;
-  // Remembers the cursor position for the progress figure.
-  virtual void save_progress_position() = 0;
-  // Rewrites the progress figure at the saved position. Writes nothing when
-  // the console is not a terminal.
+  // Writes the text that leads the progress figure ("\r\nProcessing NAME ",
+  // with its own line end first) and remembers the cursor position behind
+  // it. On a terminal, once the process has come back to the foreground
+  // (continued after a stop, or brought there from the background), the
+  // shell's lines have moved the screen: the next figure or end mark first
+  // writes the text anew and remembers the position there.
+  virtual void begin_progress_line(std::string_view lead) = 0;
+  // Rewrites the progress figure at the saved position, only when it differs
+  // from the figure shown there. Writes nothing when the console is not a
+  // terminal.
   virtual void show_progress_figure(std::string_view figure) = 0;
   // Writes the end mark at the saved position, clearing what stood right of
   // it; off a terminal it is written straight at the cursor.

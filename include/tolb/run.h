@@ -21,6 +21,8 @@ int main(platform& services, std::span<const std::string_view> arguments);
 void open_report_files(run_state& run, std::span<const std::string_view> arguments);
 
 void show_banner(run_state& run);
+// The banner's two lines without the blank line before them (--version).
+void show_version(run_state& run);
 void show_usage(run_state& run);
 
 // Reads the records after the header, hands each finished one to

@@ -32,7 +32,8 @@ void form_summary_figures(run_totals& totals) {
   }
 }
 
-// Row 6 divides by the debit total; without any debit dollars it shows 0.
+// The "E-PMT dollars represented" line divides by the debit total; without
+// any debit dollars it shows 0.
 long double dollar_share(const run_totals& totals) {
   if (totals.debit_total == 0.0f) {
     return 0.0L;

@@ -21,15 +21,28 @@ std::string frame_line(std::string_view left, std::string_view right) {
   return line;
 }
 
-}  // namespace
-
-void show_banner(run_state& run) {
+// The banner's two lines: the name and version with the title in high
+// intensity, then the maker's notice; `lead` comes before the first line and
+// `between` ends it.
+void show_banner_lines(run_state& run, const char* lead, const char* between) {
   console_port& console = run.sys.console;
-  console_print(run, "\r\n%s%s%s", k_program_name.data(), "   ver ", k_version.data());
+  console_print(run, "%s%s%s%s", lead, k_program_name.data(), "   ver ", k_version.data());
   console.set_high_intensity(true);
   console_print(run, "       << QVAT %s", "Electronic Payments Report >>");
   console.set_high_intensity(false);
-  console_print(run, "\r\n\r%s\r\n", k_notice.data());
+  console_print(run, "%s%s\r\n", between, k_notice.data());
+}
+
+}  // namespace
+
+void show_banner(run_state& run) {
+  show_banner_lines(run, "\r\n", "\r\n\r");
+}
+
+void show_version(run_state& run) {
+  // No blank line first, so that the first line of the output names the
+  // version.
+  show_banner_lines(run, "", "\r\n");
 }
 
 void show_usage(run_state& run) {

@@ -9,6 +9,7 @@ namespace tolb {
 namespace {
 
 constexpr std::string_view k_default_report = "Tolb.rpt";
+constexpr int k_escape = 27;
 
 bool is_rate_option(std::string_view argument) {
   return argument == "/x" || argument == "/X";
@@ -30,7 +31,7 @@ void answer_sole_requests(run_state& run, std::span<const std::string_view> argu
     stop_quietly(run, k_status_ok);
   }
   if (arguments.size() == 2 && arguments[1] == "--version") {
-    show_banner(run);
+    show_version(run);
     stop_quietly(run, k_status_ok);
   }
 }
@@ -93,14 +94,19 @@ void ask_before_overwrite(run_state& run) {
   if (key && *key >= 0x20 && *key <= 0x7e) {
     run.sys.console.write(std::string(1, static_cast<char>(*key)));
   }
-  // No key can ever come: the file is kept, as after "n".
-  if (!key || *key == 'n' || *key == 'N') {
+  // No key can ever come, or ESC, the key the screen names for stopping: the
+  // file is kept, as after "n".
+  if (!key || *key == 'n' || *key == 'N' || *key == k_escape) {
     stop_by_user(run);
   }
 }
 
 void open_report(run_state& run) {
   report_open_result opened = run.sys.files.open_report(run.report_path);
+  // Opening a FIFO waits for its reader, and a stop signal then makes the
+  // open fail: that is a stop by the signal, not a report that cannot be
+  // opened.
+  check_stop_signal(run);
   if (opened.status == report_open_status::is_export) {
     stop_report_is_export(run);
   }

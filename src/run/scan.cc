@@ -50,8 +50,7 @@ void start_scan(run_state& run) {
   run.totals.input_length = export_file_length(run);
   count_lines(run, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
-  console_print(run, "\r\nProcessing %s ", run.export_name.c_str());
-  run.sys.console.save_progress_position();
+  run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }
 
 // One key at most is taken per line; ESC stops the run, other keys are

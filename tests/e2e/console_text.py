@@ -9,6 +9,9 @@ switches, no progress figure, "-Done!" straight after "Processing NAME ".
 
 BANNER = (b"\r\nTolb   ver 2.21       << QVAT Electronic Payments Report >>"
           b"\r\n\r(c) 2026 The Tolb authors - MIT License\r\n")
+# --version: the banner's two lines without the blank line before them.
+VERSION = (b"Tolb   ver 2.21       << QVAT Electronic Payments Report >>"
+           b"\r\n(c) 2026 The Tolb authors - MIT License\r\n")
 
 
 def _usage_screen():

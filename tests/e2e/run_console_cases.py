@@ -23,7 +23,7 @@ import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_text import (  # noqa: E402
-    BANNER, USAGE, NOT_EXPORT, NO_PAYMENTS, EXTRA_RATE, DEFAULT_REPORT,
+    BANNER, VERSION, USAGE, NOT_EXPORT, NO_PAYMENTS, EXTRA_RATE, DEFAULT_REPORT,
     USER_ABORT, GOODBYE, error_stop, user_stop, cannot_open_export,
     cannot_open_report, report_is_export, unknown_option, overwrite_question,
     scan, normal_end)
@@ -64,8 +64,8 @@ CASES = [
     *[dict(name="sole argument %s shows the usage screen" % flag,
            args=[flag], stdout=USAGE, status=0)
       for flag in ("--help", "-h", "-?", "/?")],
-    dict(name="--version shows the banner only", args=["--version"],
-         stdout=BANNER, status=0),
+    dict(name="--version shows the banner's two lines, the version first",
+         args=["--version"], stdout=VERSION, status=0),
     dict(name="--help beside another argument names an export",
          args=["--help", "out.rpt"], report="out.rpt",
          stdout=BANNER + error_stop(cannot_open_export(b"--HELP")), status=1),
@@ -185,9 +185,10 @@ CASES = [
     *[dict(name="existing default report answered %r" % key,
            args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=key,
            stdout=BANNER + user_stop(DEFAULT_REPORT,
-                                     overwrite_question(b"Tolb.rpt"), key),
+                                     overwrite_question(b"Tolb.rpt"), echo),
            status=2, report_state="unchanged")
-      for key in (b"n", b"N")],
+      for key, echo in ((b"n", b"n"), (b"N", b"N"), (b"\x1b", b""),
+                        (b"\x1b[A", b""))],
     dict(name="existing default report not answered (stdin /dev/null)",
          args=["a.qif"], files={"Tolb.rpt": OLD_REPORT}, stdin=None,
          stdout=BANNER + user_stop(DEFAULT_REPORT,
@@ -294,6 +295,14 @@ CASES = [
                                      overwrite_question(b"Tolb.rpt")),
            status=128 + sig, report_state="unchanged")
       for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
+
+    # --- signals while a FIFO report waits for its reader --------------------
+    *[dict(name="%s while a FIFO report waits for a reader" % sig.name,
+           args=["a.qif", "pipe.rpt"], report="pipe.rpt",
+           files={"pipe.rpt": FIFO}, signal=sig, signal_after=BANNER,
+           signal_when_asleep=True, stdout=BANNER + USER_ABORT + GOODBYE,
+           status=128 + sig)
+      for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)],
 ]
 
 PAGE_ONE_START = b"\r\n\r\n" + b"Electronic Payments Report".rjust(50) + b"\r\n"
@@ -348,9 +357,20 @@ def show(data, limit=2000):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
-def signalled_run(argv, sig, after, cwd, env):
+def asleep(pid):
+    """True once the process sleeps in a wait (state S), as the open of a
+    FIFO without reader does; without /proc, at once."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] == "S"
+    except OSError:
+        return True
+
+
+def signalled_run(argv, sig, after, cwd, env, when_asleep=False):
     """Runs with standard input an open, silent pipe; once the console has
-    shown `after`, sends `sig` and collects the rest."""
+    shown `after` (and, when asked, the process sleeps), sends `sig` and
+    collects the rest."""
     proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out = b""
@@ -362,6 +382,9 @@ def signalled_run(argv, sig, after, cwd, env):
             if not chunk:
                 break
             out += chunk
+    while when_asleep and not asleep(proc.pid) and \
+            time.monotonic() < deadline:
+        time.sleep(0.01)
     proc.send_signal(sig)
     try:
         proc.wait(timeout=30)
@@ -399,7 +422,9 @@ def run_case(tolb, case):
         try:
             if "signal" in case:
                 proc = signalled_run(argv, case["signal"],
-                                     case["signal_after"], cwd=root, env=env)
+                                     case["signal_after"], cwd=root, env=env,
+                                     when_asleep=case.get("signal_when_asleep",
+                                                          False))
             elif stdin is None:
                 with open(os.devnull, "rb") as devnull:
                     proc = subprocess.run(argv, stdin=devnull, **kwargs)

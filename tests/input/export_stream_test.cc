@@ -86,7 +86,11 @@ TEST(export_stream, pieces_cross_block_boundaries) {
   std::string bytes;
   std::vector<std::string> want;
   for (int i = 0; bytes.size() < 3 * (1u << 20); ++i) {
-    std::string line = "P" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 90), 'z');
+    // Built by appending: GCC 12 at -O3 takes `"P" + std::string` for an
+    // overlapping copy (-Werror=restrict).
+    std::string line = "P";
+    line += std::to_string(i);
+    line.append(static_cast<std::size_t>(i % 90), 'z');
     bytes += line + "\r\n";
     want.push_back(line + "\n");
   }

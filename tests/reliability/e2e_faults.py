@@ -308,7 +308,10 @@ class signal_in_mid_scan(tolb_case):
                         break
                     seen += chunk
                 time.sleep(0.02)  # well into the records
-                os.kill(tolb_pid(proc.pid), signal.SIGTERM)
+                try:
+                    os.kill(tolb_pid(proc.pid), signal.SIGTERM)
+                except ProcessLookupError:
+                    pass  # the run was over first: its status tells
                 return seen
 
             run = self.run_tolb(["a.qif", "r.rpt"], on_start=terminate_when_scanning,
@@ -334,6 +337,74 @@ class signal_in_mid_scan(tolb_case):
         report = self.assert_whole_report(run, "clean.rpt")
         os.remove(self.path("clean.rpt"))
         return report
+
+
+def sleeps(pid):
+    """How often the process has gone to sleep in a wait so far, while it
+    sleeps (state S) now; None while it runs, and once it has ended."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rpartition(")")[2].split()[0]
+        with open(f"/proc/{pid}/status") as f:
+            status = f.read()
+    except OSError:
+        return None
+    if state != "S":
+        return None
+    return int(status.split("voluntary_ctxt_switches:")[1].split()[0])
+
+
+class report_into_a_fifo(tolb_case):
+    def test_a_continue_while_waiting_for_the_reader_is_no_error(self):
+        """The open of a FIFO waits for its reader; the SIGCONT of a shell's
+        "fg" meanwhile must not make it fail."""
+        if not os.path.isdir("/proc/self"):
+            self.skipTest("SKIPPED: no /proc to see the run wait")
+        self.write("a.qif", household())
+        want = self.assert_whole_report(self.run_tolb(["a.qif", "clean.rpt"]), "clean.rpt")
+        os.mkfifo(self.path("r.rpt"))
+        got = []
+
+        def continue_then_read(proc):
+            seen = b""
+            while not seen.endswith(b"MIT License\r\n"):
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                if not chunk:
+                    return seen
+                seen += chunk
+            pid = tolb_pid(proc.pid)
+            deadline = time.monotonic() + 30
+            while (before := sleeps(pid)) is None and time.monotonic() < deadline:
+                time.sleep(0.01)
+            os.kill(pid, signal.SIGCONT)
+            # The reader comes only once the signal has been taken and the
+            # run waits again (or has ended): a reader there first would let
+            # the open succeed before the signal is looked at.
+            while time.monotonic() < deadline and os.path.exists(f"/proc/{pid}"):
+                now = sleeps(pid)
+                if now is not None and now > before:
+                    break
+                time.sleep(0.01)
+            # Opened without waiting, then read once the run has opened its
+            # end (it says so on the console) or has ended.
+            reader = os.open(self.path("r.rpt"), os.O_RDONLY | os.O_NONBLOCK)
+            while b"Processing" not in seen:
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                if not chunk:
+                    break
+                seen += chunk
+            os.set_blocking(reader, True)
+            report = b""
+            while chunk := os.read(reader, 1 << 16):
+                report += chunk
+            os.close(reader)
+            got.append(report)
+            return seen
+
+        run = self.run_tolb(["a.qif", "r.rpt"], on_start=continue_then_read)
+        self.assertEqual(run.status, 0, run.console[-300:])
+        self.assertTrue(run.console.endswith(b"Output ==> R.RPT" + GOODBYE), run.console[-300:])
+        self.assertEqual(got, [want])
 
 
 def latin1_and_utf8():

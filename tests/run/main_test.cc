@@ -87,6 +87,7 @@ TEST(main, overwrite_question) {
       {"enter", '\r', k_status_ok, ""},
       {"n", 'n', k_status_user_stop, "n"},
       {"N", 'N', k_status_user_stop, "N"},
+      {"ESC, not echoed", 27, k_status_user_stop, ""},
       {"no key can come", std::nullopt, k_status_user_stop, ""},
   };
   for (const question_case& c : cases) {
@@ -117,6 +118,16 @@ TEST(main, signal_during_the_question_keeps_the_file) {
   fake.keyboard.key_pressed();  // the signal is noted at once
   EXPECT_EQ(fake.run({"a.qif", "r.rpt"}), 128 + 2);
   EXPECT_EQ(fake.report("r.rpt"), "old report");
+}
+
+TEST(main, signal_while_the_report_opens_is_a_stop_by_signal) {
+  testing::fake_platform fake;
+  fake.files.files["a.qif"] = k_export;
+  fake.files.signal_while_opening_report = 15;
+  EXPECT_EQ(fake.run({"a.qif", "r.rpt"}), 128 + 15);
+  std::string want = "\r\n\r\nProgram terminated by user.\r\n\r\nGoodbye from Tolb\r\n";
+  EXPECT_EQ(ending(fake.console.text(), want.size()), want);
+  EXPECT_EQ(fake.console.text().find("Cannot open"), std::string::npos);
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ std::unique_ptr<input_file> fake_files::open_export(const std::string& path) {
 
 report_open_result fake_files::open_report(const std::string& path) {
   report_open_result result;
+  if (signal_while_opening_report != 0 && keyboard != nullptr) {
+    keyboard->signal_now(signal_while_opening_report);
+    return result;
+  }
   std::string target = resolve(path);
   if (directories.count(target) != 0 || target.empty()) {
     return result;

@@ -20,7 +20,10 @@ class fake_console final : public console_port {
  public:
   void write(std::string_view text) override { text_ += text; }
   void set_high_intensity(bool on) override { intensity_switches += on ? "+" : "-"; }
-  void save_progress_position() override { ++positions_saved; }
+  void begin_progress_line(std::string_view lead) override {
+    text_ += lead;
+    ++positions_saved;
+  }
   void show_progress_figure(std::string_view figure) override { figures.emplace_back(figure); }
   // Written as a pipe sees it: straight at the cursor.
   void show_end_mark(std::string_view mark) override { text_ += mark; }
@@ -82,6 +85,8 @@ class fake_keyboard final : public keyboard_port {
     return answer;
   }
   int stop_signal() override { return m_signal_now; }
+  // A stop signal arrives now.
+  void signal_now(int signal_number) { m_signal_now = signal_number; }
 
   std::uint64_t tests = 0;
   int waits = 0;
@@ -113,6 +118,10 @@ class fake_files final : public file_port {
   std::uint64_t fail_write_at = 0;  // k-th write of the report fails
   std::uint64_t fail_seek_at = 0;   // k-th repositioning of the export fails
   bool fail_close = false;
+  // A stop signal with this number comes while the report is being opened
+  // (a FIFO waiting for its reader), and the open fails as an interrupted
+  // one does.
+  int signal_while_opening_report = 0;
   std::uint64_t reads = 0;
   std::uint64_t writes = 0;
   std::uint64_t seeks = 0;
@@ -134,6 +143,7 @@ class fake_files final : public file_port {
   // not look at the console the run writes meanwhile.
   std::vector<bool> writes_after_scan;
   const fake_console* console = nullptr;
+  fake_keyboard* keyboard = nullptr;
 
   std::unique_ptr<input_file> open_export(const std::string& path) override;
   bool regular_file_exists(const std::string& path) override {
@@ -174,7 +184,10 @@ class fake_memory final : public memory_port {
 
 // All fakes together, with a run over a command line.
 struct fake_platform {
-  fake_platform() { files.console = &console; }
+  fake_platform() {
+    files.console = &console;
+    files.keyboard = &keyboard;
+  }
   fake_platform(const fake_platform&) = delete;
   fake_platform& operator=(const fake_platform&) = delete;
 

@@ -9,12 +9,15 @@ Usage: terminal_runs.py PATH_TO_TOLB [CASE_NAME...]
 Every case runs in a window of a private tmux server (its own socket, killed
 at the end) inside a fresh temporary directory. The runs wait for what the
 screen shows, or for the files a run leaves, polling with a deadline; no
-fixed sleep stands in for a wait. The big export is generated at test time,
-large enough that the scan is still running when a key or signal arrives.
+fixed sleep stands in for a wait. The big export is generated at test time.
+A case that needs the scan still running when a key or signal arrives has
+its report written into a FIFO that the case reads (report_valve): the scan
+goes on only as far as the case lets it.
 """
 
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -113,6 +116,45 @@ def screen_of(text):
     return shown
 
 
+# --- a report that the case reads ------------------------------------------
+
+class report_valve:
+    """A FIFO as the report: the run writes it only as fast as the case
+    reads it, so the scan lasts as long as the case needs. What was read is
+    kept, to check the report."""
+
+    def __init__(self, path):
+        os.mkfifo(path)
+        # Opened without waiting for the writer, which then never waits for
+        # a reader.
+        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.data = bytearray()
+
+    def drain(self, chunks=1):
+        """Reads up to `chunks` pieces of what the run wrote, waiting a
+        moment for the first."""
+        for n in range(chunks):
+            ready, _, _ = select.select([self.fd], [], [], POLL if n == 0 else 0)
+            if not ready:
+                return
+            try:
+                chunk = os.read(self.fd, 1 << 16)
+            except BlockingIOError:
+                return
+            if not chunk:  # no writer (any more)
+                time.sleep(POLL)
+                return
+            self.data += chunk
+
+
+def pause(valve, chunks=1):
+    """One wait between two looks: the run may go on meanwhile."""
+    if valve is None:
+        time.sleep(POLL)
+    else:
+        valve.drain(chunks)
+
+
 # --- tmux ------------------------------------------------------------------
 
 class terminal_server:
@@ -151,6 +193,8 @@ class window:
                                "#{pane_tty}").strip()
         self.shell_pid = int(server.tmux("display-message", "-p", "-t", target,
                                          "#{pane_pid}").strip())
+        # The report FIFO of the run in the window, if any.
+        self.valve = None
 
     def screen(self, attributes=False):
         args = ["capture-pane", "-p", "-t", self.target]
@@ -175,7 +219,7 @@ class window:
             lines = self.screen()
             if predicate(lines):
                 return lines
-            time.sleep(POLL)
+            pause(self.valve)
         raise failure("screen never showed %s; it shows:\n%s"
                       % (what, "\n".join(self.screen())))
 
@@ -224,13 +268,13 @@ def process_state(pid):
                           stdout=subprocess.PIPE).stdout.strip()
 
 
-def wait_until(what, predicate):
+def wait_until(what, predicate, valve=None, chunks=1):
     deadline = time.monotonic() + DEADLINE
     while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
-        time.sleep(POLL)
+        pause(valve, chunks)
     raise failure("never happened: " + what)
 
 
@@ -240,9 +284,14 @@ class run:
     """tolb as the foreground job of a window, with the settings before and
     after and the exit status recorded (foreground_runner.py)."""
 
-    def __init__(self, ctx, name, arguments, existing_report=None):
+    def __init__(self, ctx, name, arguments, existing_report=None,
+                 report_fifo=False):
         self.dir = os.path.join(ctx.work, name)
         os.mkdir(self.dir)
+        valve = None
+        if report_fifo:
+            valve = report_valve(os.path.join(self.dir, "r.rpt"))
+            arguments = arguments + ["r.rpt"]
         for export in ("big.qif", "small.qif"):
             os.symlink(os.path.join(ctx.work, export),
                        os.path.join(self.dir, export))
@@ -253,6 +302,7 @@ class run:
                               "foreground_runner.py")
         command = [sys.executable, runner, ctx.tolb] + arguments
         self.win = ctx.server.open(self.dir, shlex.join(command))
+        self.win.valve = valve
         self.tolb_pid = None
 
     def pid(self):
@@ -268,7 +318,8 @@ class run:
 
     def status(self):
         path = os.path.join(self.dir, "status")
-        wait_until("the run ended", lambda: os.path.exists(path))
+        wait_until("the run ended", lambda: os.path.exists(path),
+                   self.win.valve, 64)
         return int(self.file("status"))
 
     def expect_end(self, status, last_lines):
@@ -297,7 +348,7 @@ STOPPED_LINES = ["", USER_ABORT, "", GOODBYE]
 
 
 def report_holds_start(r):
-    report = r.file("Tolb.rpt")
+    report = bytes(r.win.valve.data)
     if b"Electronic Payments Report" not in report[:200]:
         raise failure("report not flushed at the stop: %d bytes" % len(report))
 
@@ -342,7 +393,7 @@ def case_normal_run_screen_is_pipe_text(ctx):
 def case_progress_figure_then_esc(ctx):
     """The figure stands after "Processing BIG.QIF " as "(nn%)" and grows;
     ESC stops the run; the report keeps what was written."""
-    r = run(ctx, "esc", ["big.qif"])
+    r = run(ctx, "esc", ["big.qif"], report_fifo=True)
     r.win.wait_figure()
     r.expect_key_mode()
     r.win.keys("Escape")
@@ -356,7 +407,7 @@ def case_progress_figure_then_esc(ctx):
 def case_sequence_keys_are_not_esc(ctx):
     """Arrows and function keys, sent whole or in two writes, are keys but
     not ESC: the run ends normally."""
-    r = run(ctx, "arrows", ["big.qif"])
+    r = run(ctx, "arrows", ["big.qif"], report_fifo=True)
     r.win.wait_figure()
     r.win.keys("Up", "Down", "Left", "Right", "F1", "F5", "F12", "Home",
                "PageDown")
@@ -381,7 +432,7 @@ def case_stop_signals(ctx):
              ("sigterm", signal.SIGTERM, 128 + signal.SIGTERM),
              ("sighup", signal.SIGHUP, 128 + signal.SIGHUP)]
     for name, sent, status in cases:
-        r = run(ctx, name, ["big.qif"])
+        r = run(ctx, name, ["big.qif"], report_fifo=True)
         r.win.wait_figure()
         if sent is None:
             r.win.keys("C-c")
@@ -396,13 +447,15 @@ def case_stop_signals(ctx):
 
 def case_overwrite_question(ctx):
     """The question takes one key without Enter and echoes it when it is
-    printable; "n" and a stop signal keep the file."""
+    printable; "n", ESC and a stop signal keep the file."""
     old = b"an earlier report\r\n"
     cases = [
         # name, keys, echo shown after the question, status, file kept
         ("yes", ["y"], "y", 0, False),
         ("no", ["n"], "n", 2, True),
         ("capital_no", ["N"], "N", 2, True),
+        # A lone ESC, known as such once no byte followed within its wait.
+        ("escape", ["Escape"], "", 2, True),
         ("enter", ["Enter"], "", 0, False),
         ("arrow", ["Up"], "", 0, False),
         ("ctrl_c", ["C-c"], "", 128 + signal.SIGINT, True),
@@ -427,7 +480,7 @@ def case_overwrite_question(ctx):
 def case_terminal_stop_and_continue(ctx):
     """SIGTSTP gives the settings back before the process stops; SIGCONT
     sets key mode again, and keys still work afterwards."""
-    r = run(ctx, "tstp", ["big.qif"])
+    r = run(ctx, "tstp", ["big.qif"], report_fifo=True)
     r.win.wait_figure()
     before = r.win.settings()
     os.kill(r.pid(), signal.SIGTSTP)
@@ -440,6 +493,42 @@ def case_terminal_stop_and_continue(ctx):
     wait_until("key mode again", lambda: in_key_mode(r.win.settings()))
     r.win.keys("Escape")
     r.expect_end(2, STOPPED_LINES)
+
+
+def case_figure_written_only_when_it_changes(ctx):
+    """On a terminal the figure is written only when its text changes: a
+    scan of tens of thousands of records costs about a hundred writes, and
+    the screen shows the same as if every one had been written."""
+    where = os.path.join(ctx.work, "figures")
+    os.mkdir(where)
+    master, slave = os.openpty()
+    proc = subprocess.Popen([ctx.tolb, os.path.join(ctx.work, "small.qif")],
+                            cwd=where, stdin=subprocess.DEVNULL,
+                            stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: the run has closed the terminal's last end
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    status = proc.wait()
+    if status != 0:
+        raise failure("the run ended with %d" % status)
+    written = re.findall(rb"\x1b8\x1b\[K(\([ 0-9]+%\)|-Done!)", out)
+    figures = written[:-1]
+    if not written or written[-1] != b"-Done!" or len(figures) < 2:
+        raise failure("no figures, or no end mark after them: %r" % out[-200:])
+    repeated = [a for a, b in zip(figures, figures[1:]) if a == b]
+    if repeated:
+        raise failure("figure %r written again over itself (%d figures)"
+                      % (repeated[0], len(figures)))
+    if len(figures) > 101:
+        raise failure("%d figure writes for figures from 0 to 100" % len(figures))
 
 
 class shell:
@@ -456,6 +545,11 @@ class shell:
                                            shlex.quote(self.dir)))
         self.win.wait_text("$")
 
+    def report_fifo(self):
+        """The report "r.rpt" of the next run is a FIFO that the waits
+        read."""
+        self.win.valve = report_valve(os.path.join(self.dir, "r.rpt"))
+
     def line(self, text):
         self.win.keys("-l", text)
         self.win.keys("Enter")
@@ -471,16 +565,32 @@ class shell:
                 return False
             with open(path, "rb") as f:
                 return f.read().endswith(b"\n")
-        wait_until(name + " written", whole)
+        wait_until(name + " written", whole, self.win.valve, 64)
         with open(path, "rb") as f:
             return f.read()
 
 
+def expect_below(sh, shell_line, progress, closing):
+    """Once the run has ended: the shell's line is still on the screen, and
+    below it the progress line written anew and the closing lines, rather
+    than over it."""
+    lines = sh.win.wait_screen(repr(GOODBYE),
+                               lambda lines: any(GOODBYE in l for l in lines))
+    at = [i for i, l in enumerate(lines) if shell_line in l]
+    below = lines[at[-1] + 1:] if at else []
+    if not any(l.startswith(progress) for l in below) or closing not in below:
+        raise failure("the shell's line %r and below it %r and %r wanted:\n%s"
+                      % (shell_line, progress, closing, "\n".join(lines)))
+
+
 def case_ctrl_z_and_fg(ctx):
     """Ctrl-Z under a job-control shell stops the run; "fg" goes on with it
-    to the normal end, and the settings are the ones found at the start."""
+    to the normal end, and the settings are the ones found at the start. The
+    progress line is written anew below the shell's lines, and the closing
+    lines follow it there."""
     sh = shell(ctx, "ctrl_z")
-    sh.line("stty -g > before; %s big.qif; echo $? > stopped"
+    sh.report_fifo()
+    sh.line("stty -g > before; %s big.qif r.rpt; echo $? > stopped"
             % shlex.quote(ctx.tolb))
     sh.win.wait_figure()
     sh.win.keys("C-z")
@@ -492,14 +602,45 @@ def case_ctrl_z_and_fg(ctx):
         raise failure("run after fg ended with " + sh.file("status").decode())
     if sh.file("before") != sh.file("after"):
         raise failure("settings after the run differ from before")
-    sh.win.wait_text("-Done!")
+    expect_below(sh, "Stopped", "Processing BIG.QIF", "Output ==> R.RPT")
+    expect_below(sh, "fg; echo", "Processing BIG.QIF -Done!",
+                 "Output ==> R.RPT")
+
+
+def case_fg_of_a_running_job(ctx):
+    """A run started with "&" and brought to the foreground by "fg" (bash
+    sends no SIGCONT to a job that runs) takes key mode there: ESC stops it,
+    and the settings found before it are given back."""
+    sh = shell(ctx, "fg_running")
+    sh.report_fifo()
+    sh.line("stty -g > before; %s big.qif r.rpt &" % shlex.quote(ctx.tolb))
+    # Started, and so past the start, in the background.
+    sh.win.wait_text("Processing BIG.QIF")
+    sh.line("fg; echo $? > status; stty -g > after")
+    status = os.path.join(sh.dir, "status")
+
+    def in_key_mode_now():
+        if os.path.exists(status):
+            raise failure("the run ended without taking key mode:\n"
+                          + "\n".join(sh.win.screen()))
+        return in_key_mode(sh.win.settings())
+    wait_until("key mode in the foreground", in_key_mode_now, sh.win.valve)
+    sh.win.keys("Escape")
+    got = int(sh.file("status"))
+    if got != 2:
+        raise failure("status %d after ESC, want 2:\n%s"
+                      % (got, "\n".join(sh.win.screen())))
+    if sh.file("before") != sh.file("after"):
+        raise failure("settings after the run differ from before")
+    sh.win.wait_text(USER_ABORT)
 
 
 def case_background_run(ctx):
     """A run in the background with "tostop" set neither stops on SIGTTOU
     nor touches the terminal, and sees no key."""
     sh = shell(ctx, "background")
-    sh.line("stty tostop; stty -g > before; %s big.qif & wait $!; "
+    sh.report_fifo()
+    sh.line("stty tostop; stty -g > before; %s big.qif r.rpt & wait $!; "
             "echo $? > status; stty -g > after; stty -tostop"
             % shlex.quote(ctx.tolb))
     found = sh.file("before").decode().strip()
@@ -511,7 +652,7 @@ def case_background_run(ctx):
     seen = []
     while not os.path.exists(os.path.join(sh.dir, "status")):
         seen.append(sh.win.stty())
-        time.sleep(POLL)
+        pause(sh.win.valve, 16)
     status = int(sh.file("status"))
     lines = sh.win.screen()
     if status != 0 or any("Stopped" in l for l in lines):
@@ -530,11 +671,13 @@ def case_background_run(ctx):
 CASES = [
     case_normal_run_screen_is_pipe_text,
     case_progress_figure_then_esc,
+    case_figure_written_only_when_it_changes,
     case_sequence_keys_are_not_esc,
     case_stop_signals,
     case_overwrite_question,
     case_terminal_stop_and_continue,
     case_ctrl_z_and_fg,
+    case_fg_of_a_running_job,
     case_background_run,
 ]
 

@@ -11,7 +11,9 @@ RUNNER is the script that starts tolb.exe under Wine (tolb_under_emulator.sh
 in the cross build). Wine's services should already be up (the Windows test
 stage starts them), or the first run waits for them. The helpers of
 terminal_runs.py are used: a private tmux server, waits on what the screen
-shows with deadlines, a big export generated at test time.
+shows with deadlines, a big export generated at test time, and the report
+written into a FIFO that the waits read, so that the scan goes on only as far
+as a case lets it.
 """
 
 import os
@@ -32,9 +34,11 @@ class wine_run:
         os.mkdir(self.dir)
         os.symlink(os.path.join(ctx.work, "big.qif"),
                    os.path.join(self.dir, "big.qif"))
+        valve = t.report_valve(os.path.join(self.dir, "r.rpt"))
         command = "%s; echo $? > status.tmp; mv status.tmp status; " \
-            "exec sleep 100000" % shlex.join([ctx.runner] + arguments)
+            "exec sleep 100000" % shlex.join([ctx.runner] + arguments + ["r.rpt"])
         self.win = ctx.server.open(self.dir, "sh -c %s" % shlex.quote(command))
+        self.win.valve = valve
 
     def file(self, name):
         with open(os.path.join(self.dir, name), "rb") as f:
@@ -44,7 +48,7 @@ class wine_run:
         return os.path.exists(os.path.join(self.dir, "status"))
 
     def expect_end(self, status, last_lines):
-        t.wait_until("the run ended", self.ended)
+        t.wait_until("the run ended", self.ended, self.win.valve, 64)
         got = int(self.file("status"))
         lines = self.win.screen()
         if got != status:
@@ -66,7 +70,7 @@ def case_extended_keys_then_esc(ctx):
     """Arrows and function keys are keys but not ESC: the figure goes on
     being rewritten and stands on the screen at every look (it is never
     cleared before it is written again); a later ESC stops the run."""
-    r = wine_run(ctx, "keys", ["big.qif", "r.rpt"])
+    r = wine_run(ctx, "keys", ["big.qif"])
     r.win.wait_figure()
     r.win.keys("Up", "Down", "Left", "Right", "F1", "F5", "F12", "Home",
                "PageDown")
@@ -89,13 +93,13 @@ def case_extended_keys_then_esc(ctx):
     lines = r.expect_end(2, t.STOPPED_LINES)
     if figure_of(lines) is None:
         raise t.failure("no figure after the stop:\n" + "\n".join(lines))
-    if b"Electronic Payments Report" not in r.file("r.rpt")[:200]:
+    if b"Electronic Payments Report" not in r.win.valve.data[:200]:
         raise t.failure("report not flushed at the stop")
 
 
 def case_esc_stops(ctx):
     """ESC alone, with no key before it, stops the run."""
-    r = wine_run(ctx, "esc", ["big.qif", "r.rpt"])
+    r = wine_run(ctx, "esc", ["big.qif"])
     r.win.wait_figure()
     r.win.keys("Escape")
     r.expect_end(2, t.STOPPED_LINES)

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "posix_parts.h"
+#include "posix_terminal.h"
 
 namespace tolb::posix {
 namespace {
@@ -103,11 +104,28 @@ bool posix_files::is_export(const std::string& path) {
          info.st_ino == m_export_inode;
 }
 
+namespace {
+
+// Opened without truncation, so a file that turns out to be the export is
+// left whole; only then is it emptied. A FIFO blocks here until it has a
+// reader; a signal that only stops and continues the process (the job
+// control of a shell) does not end that wait, a stop signal does, and one
+// that came before is not waited through.
+int open_for_report(const std::string& path) {
+  while (pending_stop_signal() == 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 report_open_result posix_files::open_report(const std::string& path) {
   report_open_result result;
-  // Opened without truncation, so a file that turns out to be the export is
-  // left whole; only then is it emptied.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open_for_report(path);
   if (fd < 0) {
     return result;
   }

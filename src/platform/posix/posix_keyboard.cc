@@ -38,10 +38,13 @@ bool posix_keyboard::fill(int timeout_ms) {
   if (m_ended) {
     return false;
   }
-  // A process in the background never reads the terminal (it would be
-  // stopped, or with SIGTTIN ignored get EIO) and sees no key.
-  if (m_source == source::terminal && !terminal_in_foreground()) {
-    return false;
+  if (m_source == source::terminal) {
+    // A process in the background never reads the terminal (it would be
+    // stopped, or with SIGTTIN ignored get EIO) and sees no key.
+    if (!terminal_in_foreground()) {
+      return false;
+    }
+    follow_foreground();
   }
   if (m_source != source::file) {
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};

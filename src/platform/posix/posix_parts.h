@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "../figure_on_screen.h"
 #include "../key_pacing.h"
 #include "tolb/platform.h"
 
@@ -18,12 +19,20 @@ class posix_console final : public console_port {
   posix_console();
   void write(std::string_view text) override;
   void set_high_intensity(bool on) override;
-  void save_progress_position() override;
+  void begin_progress_line(std::string_view lead) override;
   void show_progress_figure(std::string_view figure) override;
   void show_end_mark(std::string_view mark) override;
 
  private:
+  // Writes the lead anew and saves the position there when the process has
+  // come back to the foreground since the line was begun.
+  void take_position_again_if_moved();
+
   bool m_terminal;
+  // The progress line is begun and has no end mark yet.
+  bool m_line_open = false;
+  std::string m_lead;
+  figure_on_screen m_figure;
 };
 
 class posix_keyboard final : public keyboard_port {

@@ -20,6 +20,9 @@ volatile std::sig_atomic_t g_input_terminal = 0;
 volatile std::sig_atomic_t g_wanted = 0;
 // The terminal holds key mode now, and g_saved_settings is what to give back.
 volatile std::sig_atomic_t g_applied = 0;
+// The process came back to the foreground of its console since the console
+// last asked.
+volatile std::sig_atomic_t g_returned = 0;
 pid_t g_process_group = 0;
 int g_wake[2] = {-1, -1};
 struct termios g_saved_settings;
@@ -124,6 +127,11 @@ void on_terminal_stop(int signal_number);
 void on_continue(int) {
   int saved_errno = errno;
   take_key_mode();
+  // Continued in the background ("bg"), the screen is left alone; the return
+  // to the foreground is found later by follow_foreground.
+  if (tcgetpgrp(STDOUT_FILENO) == g_process_group) {
+    g_returned = 1;
+  }
   wake();
   errno = saved_errno;
 }
@@ -215,6 +223,28 @@ void leave_key_mode() {
   g_wanted = 0;
   give_back();
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void follow_foreground() {
+  if (g_wanted == 0 || g_applied != 0) {
+    return;
+  }
+  sigset_t block = terminal_signals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  take_key_mode();
+  if (g_applied != 0) {
+    g_returned = 1;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool take_return_to_foreground() {
+  if (g_returned == 0) {
+    return false;
+  }
+  g_returned = 0;
+  return true;
 }
 
 }  // namespace tolb::posix

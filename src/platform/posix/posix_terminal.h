@@ -4,7 +4,8 @@
 // it is given back on every way out: the normal end, a stop, SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, SIGABRT, and before SIGTSTP stops the process (SIGCONT
 // sets the run's mode again, taking the settings found then as the ones to
-// give back).
+// give back; a job that a shell brings to the foreground while it runs gets
+// no SIGCONT, and the key test takes the mode for it).
 #pragma once
 
 namespace tolb::posix {
@@ -34,5 +35,14 @@ void enter_key_mode();
 // Gives the remembered settings back and stops following SIGCONT; safe to
 // call more than once.
 void leave_key_mode();
+// Called by the key test when it finds the process in the foreground: takes
+// key mode if the run wants it and the terminal lacks it (the process came
+// to the foreground without a SIGCONT). Costs nothing while key mode holds.
+void follow_foreground();
+
+// True, once, after the process has come back to the foreground of its
+// console (continued there, or found there by follow_foreground): the
+// shell's lines have moved the screen since.
+bool take_return_to_foreground();
 
 }  // namespace tolb::posix

@@ -68,10 +68,12 @@ void win32_console::set_high_intensity(bool on) {
   }
 }
 
-void win32_console::save_progress_position() {
+void win32_console::begin_progress_line(std::string_view lead) {
+  write(lead);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (m_console && GetConsoleScreenBufferInfo(m_handle, &info)) {
     m_progress = info.dwCursorPosition;
+    m_figure.forget();
   }
 }
 
@@ -100,7 +102,7 @@ void win32_console::rewrite_at_progress(std::string_view text) {
 }
 
 void win32_console::show_progress_figure(std::string_view figure) {
-  if (m_console) {
+  if (m_console && m_figure.change_to(figure)) {
     rewrite_at_progress(figure);
   }
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "../figure_on_screen.h"
 #include "../key_pacing.h"
 #include "tolb/platform.h"
 
@@ -34,7 +35,7 @@ class win32_console final : public console_port {
 
   void write(std::string_view text) override;
   void set_high_intensity(bool on) override;
-  void save_progress_position() override;
+  void begin_progress_line(std::string_view lead) override;
   void show_progress_figure(std::string_view figure) override;
   void show_end_mark(std::string_view mark) override;
 
@@ -48,6 +49,7 @@ class win32_console final : public console_port {
   UINT m_start_code_page = 0;
   WORD m_start_attribute = 0;
   COORD m_progress{};
+  figure_on_screen m_figure;
 };
 
 // A key that is not a character (an arrow, a function key): one key, never
