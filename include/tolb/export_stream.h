@@ -64,6 +64,8 @@ class export_stream {
   piece_status next_piece(std::string_view& text);
   // Byte offset in the file just behind the last piece delivered.
   std::uint64_t position() const { return m_block_offset + m_next; }
+  // Byte offset in the file of the next block to be read.
+  std::uint64_t file_position() const { return m_block_offset + m_block_size; }
   // Goes to a byte offset; false when the file cannot be repositioned.
   bool seek(std::uint64_t offset);
 

@@ -15,7 +15,10 @@ namespace tolb {
 // at once (a table read before it is written would otherwise be shown the
 // system's shared zero page first, and each write then costs a second
 // fault and a flush of every processor's address cache).
-enum class block_use { sparse, whole };
+// A `mapped` one is taken straight from the system in pages of the usual
+// size whatever its size, and given straight back, so that what it held is
+// free for others at once.
+enum class block_use { sparse, whole, mapped };
 
 class large_block {
  public:
@@ -25,12 +28,15 @@ class large_block {
   explicit large_block(std::size_t bytes, block_use use = block_use::sparse);
   ~large_block() { release(); }
   large_block(large_block&& other) noexcept
-      : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0)) {}
+      : m_data(std::exchange(other.m_data, nullptr)),
+        m_bytes(std::exchange(other.m_bytes, 0)),
+        m_mapped(other.m_mapped) {}
   large_block& operator=(large_block&& other) noexcept {
     if (this != &other) {
       release();
       m_data = std::exchange(other.m_data, nullptr);
       m_bytes = std::exchange(other.m_bytes, 0);
+      m_mapped = other.m_mapped;
     }
     return *this;
   }
@@ -56,6 +62,7 @@ class large_block {
 
   void* m_data = nullptr;
   std::size_t m_bytes = 0;
+  bool m_mapped = false;  // taken from the system in whole pages
 };
 
 }  // namespace tolb

@@ -73,6 +73,17 @@ struct qif_record {
   }
 };
 
+// What the run's helpers hold that the run alone would not: asked for when
+// memory runs out, so that a run with helpers stops for want of memory
+// exactly where one without them would.
+class memory_holder {
+ public:
+  virtual ~memory_holder() = default;
+  // Gives back all that the run alone would not hold; false when there was
+  // nothing to give.
+  virtual bool give_back() = 0;
+};
+
 struct run_state {
   explicit run_state(platform& services) : sys(services) {}
   run_state(const run_state&) = delete;
@@ -107,6 +118,8 @@ struct run_state {
   std::uint64_t previous_month_key = 0;
 
   payee_ledger ledger;
+  // The helpers of the scan, while there are some.
+  memory_holder* helpers = nullptr;
 
   // Set once a stop is under way, so that later failures stay silent.
   bool stopping = false;

@@ -153,6 +153,11 @@ bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, f
   if (node == nullptr) {
     if (run.sys.memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
       node = ledger.append(payee, hash);
+      // What the helpers hold is not to stop the run where the run alone
+      // would go on.
+      if (node == nullptr && run.helpers != nullptr && run.helpers->give_back()) {
+        node = ledger.append(payee, hash);
+      }
     }
     if (node == nullptr) {
       return false;

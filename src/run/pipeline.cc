@@ -13,6 +13,7 @@
 
 #include "tolb/analysis.h"
 #include "tolb/export_region.h"
+#include "tolb/large_block.h"
 #include "tolb/record_book.h"
 
 namespace tolb {
@@ -33,69 +34,68 @@ static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines 
 
 constexpr std::uint64_t k_none = ~std::uint64_t{0};
 
-// The memory of one slot, for the memory port.
-constexpr std::size_t k_slot_bytes =
-    export_stream::block_size + k_book_records * sizeof(record_mark) +
-    k_book_payments * sizeof(payment_item) + k_book_lines * sizeof(std::uint32_t) + k_book_text +
-    k_book_months * sizeof(month_run) + k_book_month_text + k_amount_room * sizeof(region_amount);
-
 // Blocks taken apart ahead and waiting for the run, beyond one per worker.
 constexpr unsigned k_spare_slots = 2;
 
-// Room that is written before it is read, taken from the system as it
-// stands: pages that a book never reaches are never touched, so the room can
-// be ample for the densest block while the memory used stays that of the
-// blocks as they come.
-struct release_room {
-  void operator()(void* room) const { std::free(room); }
-};
+// Where each room of a slot lies in the slot's one block of memory.
 template <typename T>
-using room = std::unique_ptr<T[], release_room>;
-
-template <typename T>
-room<T> room_for(std::size_t count) {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-  return room<T>(static_cast<T*>(std::malloc(count * sizeof(T))));
+constexpr std::size_t room_bytes(std::size_t count) {
+  // Each room begins on a cache line.
+  return (count * sizeof(T) + 63) / 64 * 64;
 }
+constexpr std::size_t k_data_at = 0;
+constexpr std::size_t k_marks_at =
+    k_data_at + room_bytes<char>(export_stream::block_size + export_stream::block_tail);
+constexpr std::size_t k_payments_at = k_marks_at + room_bytes<record_mark>(k_book_records);
+constexpr std::size_t k_line_ends_at = k_payments_at + room_bytes<payment_item>(k_book_payments);
+constexpr std::size_t k_text_at = k_line_ends_at + room_bytes<std::uint32_t>(k_book_lines);
+// Behind the text, a few words that a text's last copy step may read.
+constexpr std::size_t k_months_at = k_text_at + room_bytes<char>(k_book_text + 16);
+constexpr std::size_t k_month_text_at = k_months_at + room_bytes<month_run>(k_book_months);
+constexpr std::size_t k_amounts_at = k_month_text_at + room_bytes<char>(k_book_month_text);
+constexpr std::size_t k_slot_bytes = k_amounts_at + room_bytes<region_amount>(k_amount_room);
 
-// One block and the book it was taken apart into.
+// One block and the book it was taken apart into, in one block of memory
+// taken straight from the system: pages that a book never reaches are never
+// touched, so the rooms can be ample for the densest block while the memory
+// used stays that of the blocks as they come, and all of it goes straight
+// back when the slot is let go. Every room is written before it is read.
 struct slot {
-  room<char> data;
-  room<record_mark> marks;
-  room<payment_item> payments;
-  room<std::uint32_t> line_ends;
-  room<char> text;
-  room<month_run> months;
-  room<char> month_text;
-  room<region_amount> amounts;
+  large_block memory;
   std::size_t size = 0;
   bool failed = false;
+  std::uint64_t offset = 0;  // in the file
   export_region region;
   bool has_region = false;
   // The number of the block it holds once that was taken apart (under the
   // pipeline's mutex).
   std::uint64_t ready = k_none;
 
+  template <typename T>
+  T* room(std::size_t at) const {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    return reinterpret_cast<T*>(static_cast<char*>(memory.data()) + at);
+  }
+  char* data() const { return room<char>(k_data_at); }
+
   // False when memory ran out.
   bool make() {
-    data = room_for<char>(export_stream::block_size + export_stream::block_tail);
-    marks = room_for<record_mark>(k_book_records);
-    payments = room_for<payment_item>(k_book_payments);
-    line_ends = room_for<std::uint32_t>(k_book_lines);
-    // Behind the room, a few words that a text's last copy step may read.
-    text = room_for<char>(k_book_text + 16);
-    months = room_for<month_run>(k_book_months);
-    month_text = room_for<char>(k_book_month_text);
-    amounts = room_for<region_amount>(k_amount_room);
-    return data && marks && payments && line_ends && text && months && month_text && amounts;
+    memory = large_block(k_slot_bytes, block_use::mapped);
+    return static_cast<bool>(memory);
   }
 };
 
-class pipeline final : public block_source {
+class pipeline final : public block_pipeline {
  public:
-  pipeline(input_file& file, memory_port& memory, bool extra_rate, hash_key payee_key)
-      : m_file(file), m_memory(memory), m_extra_rate(extra_rate), m_payee_key(payee_key) {}
-  ~pipeline() override { stop(); }
+  pipeline(input_file& file, std::uint64_t offset, memory_port& memory, bool extra_rate,
+           hash_key payee_key)
+      : m_file(file),
+        m_memory(memory),
+        m_extra_rate(extra_rate),
+        m_payee_key(payee_key),
+        m_start_offset(offset),
+        m_next_offset(offset) {}
+  ~pipeline() override { stop_workers(); }
 
   // Makes the slots: one per worker and spares, at least one; false when
   // not even one could be had.
@@ -104,6 +104,7 @@ class pipeline final : public block_source {
   // started, or with none.
   void start_workers(thread_port& threads, unsigned workers);
   export_block next_block() override;
+  bool give_back() override;
 
  private:
   // Each worker reads the next block into its slot (the reads one at a
@@ -113,8 +114,10 @@ class pipeline final : public block_source {
   // failed before. Called under m_read_mutex.
   bool read_block(std::uint64_t number, slot& target);
   void take_apart(slot& block) const;
-  void stop();
-  slot& slot_of(std::uint64_t number) { return m_slots[number % m_slots.size()]; }
+  void stop_workers();
+  slot& slot_of(std::uint64_t number) {
+    return m_slots[m_only_slot != k_none ? m_only_slot : number % m_slots.size()];
+  }
   // Free slots counted from block `number` on (its own included).
   std::uint64_t free_from(std::uint64_t number) const {
     return m_given_back + m_slots.size() - number;
@@ -132,6 +135,8 @@ class pipeline final : public block_source {
   std::mutex m_read_mutex;
   std::uint64_t m_next_read = 0;  // under m_read_mutex
   bool m_read_over = false;       // under m_read_mutex
+  std::uint64_t m_start_offset;   // of block 0 in the file
+  std::uint64_t m_next_offset;    // of the next block read, under m_read_mutex
 
   std::mutex m_mutex;
   // A worker waits here for its slot to come free; it is woken as soon as
@@ -144,9 +149,14 @@ class pipeline final : public block_source {
   bool m_run_waits = false;
   std::uint64_t m_given_back = 0;       // blocks the run is done with
   std::uint64_t m_last_block = k_none;  // met the end or a failure
+  bool m_stopping = false;
   // Blocks handed to the run (its own).
   std::uint64_t m_handed = 0;
-  bool m_stopping = false;
+  // The file could not be set back after the workers were let go.
+  bool m_lost = false;
+  // The one slot kept once the rest were given back (it stays where it is:
+  // the run may be in the middle of its book).
+  std::size_t m_only_slot = k_none;
   char m_empty_block[export_stream::block_tail] = {};
 };
 
@@ -184,23 +194,28 @@ void pipeline::start_workers(thread_port& threads, unsigned workers) {
   }
 }
 
-void pipeline::stop() {
+void pipeline::stop_workers() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
   }
   m_slot_freed.notify_all();
   m_threads.clear();
+  std::lock_guard lock(m_mutex);
+  m_stopping = false;
 }
 
 bool pipeline::read_block(std::uint64_t number, slot& target) {
   if (m_read_over) {
     return false;
   }
-  std::ptrdiff_t got = m_file.read(target.data.get(), export_stream::block_size);
+  char* data = target.data();
+  std::ptrdiff_t got = m_file.read(data, export_stream::block_size);
   target.failed = got < 0;
   target.size = got > 0 ? static_cast<std::size_t>(got) : 0;
-  std::memset(target.data.get() + target.size, 0, export_stream::block_tail);
+  target.offset = m_next_offset;
+  m_next_offset += target.size;
+  std::memset(data + target.size, 0, export_stream::block_tail);
   if (got <= 0) {
     m_read_over = true;
     std::lock_guard lock(m_mutex);
@@ -215,16 +230,23 @@ void pipeline::take_apart(slot& block) const {
     return;
   }
   region_buffers room;
-  room.book = {block.marks.get(),     k_book_records, block.payments.get(), k_book_payments,
-               block.line_ends.get(), k_book_lines,   block.text.get(),     k_book_text,
-               block.months.get(),    k_book_months};
-  room.book.month_text = block.month_text.get();
+  room.book = {block.room<record_mark>(k_marks_at),
+               k_book_records,
+               block.room<payment_item>(k_payments_at),
+               k_book_payments,
+               block.room<std::uint32_t>(k_line_ends_at),
+               k_book_lines,
+               block.room<char>(k_text_at),
+               k_book_text,
+               block.room<month_run>(k_months_at),
+               k_book_months};
+  room.book.month_text = block.room<char>(k_month_text_at);
   room.book.month_text_size = k_book_month_text;
   room.book.extra_rate = m_extra_rate;
   room.book.payee_key = m_payee_key;
-  room.amounts = block.amounts.get();
+  room.amounts = block.room<region_amount>(k_amounts_at);
   room.amounts_size = k_amount_room;
-  block.region = scan_region(block.data.get(), block.size, room);
+  block.region = scan_region(block.data(), block.size, room);
   block.has_region = block.region.book.records > 0;
 }
 
@@ -237,7 +259,7 @@ void pipeline::work() {
       number = m_next_read;
       {
         std::unique_lock lock(m_mutex);
-        if (free_from(number) == 0) {
+        if (!m_stopping && free_from(number) == 0) {
           m_worker_waits_for = number;
           m_slot_freed.wait(lock, [&] { return m_stopping || free_from(number) > 0; });
           m_worker_waits_for = k_none;
@@ -274,6 +296,9 @@ export_block pipeline::next_block() {
     if (number > m_last_block) {
       return {m_empty_block, 0, false, nullptr, 0, 0};
     }
+    if (m_lost) {
+      return {m_empty_block, 0, true, nullptr, 0, 0};
+    }
     m_given_back = number;
     wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) > 0;
   }
@@ -298,19 +323,56 @@ export_block pipeline::next_block() {
   }
   m_handed = number + 1;
   if (!block.has_region) {
-    return {block.data.get(), block.size, block.failed, nullptr, 0, 0};
+    return {block.data(), block.size, block.failed, nullptr, 0, 0};
   }
-  return {block.data.get(), block.size,         block.failed,
-          &block.region,    block.region.start, block.region.end};
+  return {block.data(),  block.size,         block.failed,
+          &block.region, block.region.start, block.region.end};
+}
+
+bool pipeline::give_back() {
+  if (m_threads.empty() && (m_slots.size() <= 1 || m_only_slot != k_none)) {
+    return false;
+  }
+  // The run alone holds the slot of the block at hand and reads the next
+  // when it asks: the workers go, the blocks they read ahead are read again.
+  stop_workers();
+  std::uint64_t next_offset = m_start_offset;
+  std::size_t kept = 0;
+  if (m_handed > 0) {
+    kept = static_cast<std::size_t>((m_handed - 1) % m_slots.size());
+    next_offset = m_slots[kept].offset + m_slots[kept].size;
+  }
+  for (std::size_t i = 0; i < m_slots.size(); ++i) {
+    if (i != kept) {
+      m_slots[i].memory = large_block();
+    }
+  }
+  m_only_slot = kept;
+  std::lock_guard read_lock(m_read_mutex);
+  std::lock_guard lock(m_mutex);
+  if (m_next_read > m_handed) {
+    if (m_last_block == k_none || m_last_block >= m_handed) {
+      m_last_block = k_none;
+      m_read_over = false;
+    }
+    m_next_read = m_handed;
+    m_next_offset = next_offset;
+    if (!m_file.seek(next_offset)) {
+      m_lost = true;
+    }
+  }
+  m_given_back = m_handed;
+  return true;
 }
 
 }  // namespace
 
-std::unique_ptr<block_source> start_pipeline(input_file& file, memory_port& memory,
-                                             thread_port* threads, unsigned workers,
-                                             bool extra_rate, hash_key payee_key) {
-  auto source =
-      std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, memory, extra_rate, payee_key));
+std::unique_ptr<block_pipeline> start_pipeline(input_file& file, std::uint64_t offset,
+                                               memory_port& memory, thread_port* threads,
+                                               unsigned workers, bool extra_rate,
+                                               hash_key payee_key) {
+  auto source = std::unique_ptr<pipeline>(
+      new (std::nothrow) pipeline(file, offset, memory, extra_rate, payee_key));
   if (!source || !source->make_slots(threads != nullptr ? workers : 0)) {
     return nullptr;
   }

@@ -123,15 +123,32 @@ void apply_region(run_state& run, const export_region& region, std::uint32_t& qu
 
 // Lets go of the blocks taken apart ahead, whatever way the scan ends,
 // before the stream could use one of them again; the workers end with it.
-struct pipeline_scope {
-  export_stream& reader;
-  std::unique_ptr<block_source> source;
-
-  ~pipeline_scope() {
-    if (source) {
-      reader.detach();
+class pipeline_scope {
+ public:
+  pipeline_scope(run_state& run, unsigned workers) : m_run(run) {
+    export_stream& reader = *run.export_reader;
+    if (reader.finished()) {
+      return;
+    }
+    m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
+                              run.sys.threads, workers, run.extra_rate, run.ledger.key());
+    if (m_source) {
+      reader.attach(*m_source);
+      run.helpers = m_source.get();
     }
   }
+  ~pipeline_scope() {
+    if (m_source) {
+      m_run.helpers = nullptr;
+      m_run.export_reader->detach();
+    }
+  }
+  pipeline_scope(const pipeline_scope&) = delete;
+  pipeline_scope& operator=(const pipeline_scope&) = delete;
+
+ private:
+  run_state& m_run;
+  std::unique_ptr<block_pipeline> m_source;
 };
 
 // Workers pay for their start only over many blocks.
@@ -167,17 +184,13 @@ void show_progress(run_state& run) {
   run.sys.console.show_progress_figure({figure, static_cast<std::size_t>(to - figure)});
 }
 
-void scan_export(run_state& run) {
-  start_scan(run);
+namespace {
+
+// The records after the header up to the end of the data, the blocks
+// taken apart by the pipeline, which is gone again by the end.
+void scan_records(run_state& run) {
   export_stream& reader = *run.export_reader;
-  pipeline_scope blocks{reader, nullptr};
-  if (!reader.finished()) {
-    blocks.source = start_pipeline(*run.export_file, run.sys.memory, run.sys.threads,
-                                   workers_for(run), run.extra_rate, run.ledger.key());
-    if (blocks.source) {
-      reader.attach(*blocks.source);
-    }
-  }
+  pipeline_scope blocks(run, workers_for(run));
   std::string_view line;
   std::uint32_t quiet_lines = 0;
   for (;;) {
@@ -203,6 +216,13 @@ void scan_export(run_state& run) {
     run_sink sink{run};
     record_lines::act_on_line(sink, run.record, line);
   }
+}
+
+}  // namespace
+
+void scan_export(run_state& run) {
+  start_scan(run);
+  scan_records(run);
   finish_totals(run);
 }
 

@@ -462,6 +462,69 @@ class bad_exports(tolb_case):
         self.assert_whole_report(self.run_tolb(["a.qif", "r.rpt"], label="household (small)"))
 
 
+class memory_limit_runs(unittest.TestCase):
+    """A run with workers stops for want of memory exactly where the run
+    alone does, at every limit of the address space: what the workers hold
+    is given back before the run gives up."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tolb-memory-")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.dir]))
+        # Many payees, so that the ledger is what memory runs out for, in an
+        # export of several MB, so that workers take part.
+        records = []
+        for i in range(60000):
+            date = f"{1 + (i * 12) // 60000:2d}/{1 + i % 28:2d}/93"
+            records.append([f"D{date}", f"T-{10 + i % 900}.{i % 100:02d}", "NE-PMT",
+                            f"PPAYEE NUMBER {i:06d}", f"A{i:05d}-210-{i % 10}  01/01/93"])
+        with open(os.path.join(self.dir, "many.qif"), "wb") as f:
+            f.write(export_text(records))
+
+    def run_limited(self, limit_kib, workers):
+        report = os.path.join(self.dir, "r.rpt")
+        if os.path.exists(report):
+            os.remove(report)
+
+        def preexec():
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
+
+        env = dict(os.environ, TOLB_WORKERS=str(workers))
+        proc = subprocess.run([TOLB, "many.qif", "r.rpt"], cwd=self.dir, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, preexec_fn=preexec, timeout=60)
+        data = b""
+        if os.path.exists(report):
+            with open(report, "rb") as f:
+                data = f.read()
+        return proc.returncode, proc.stdout, hashlib.sha256(data).hexdigest(), len(data)
+
+    def test_workers_stop_where_the_run_alone_stops(self):
+        if not sys.platform.startswith("linux"):
+            self.skipTest("address-space limits are tried on Linux")
+        probe = self.run_limited(1 << 20, 0)
+        if probe[0] != 0:
+            self.skipTest("the program does not run under a limit of 1 GiB "
+                          "(a sanitizer's reservations)")
+        # The least limit at which the run alone ends well.
+        low, high = 4 * 1024, 1 << 20
+        while high - low > 64:
+            middle = (low + high) // 2
+            if self.run_limited(middle, 0)[0] == 0:
+                high = middle
+            else:
+                low = middle
+        stopped = 0
+        for limit in range(high - 8 * 1024, high + 2 * 1024, 512):
+            with self.subTest(limit_kib=limit):
+                alone = self.run_limited(limit, 0)
+                for workers in (1, 3):
+                    self.assertEqual(self.run_limited(limit, workers), alone,
+                                     "%d workers at %d KiB" % (workers, limit))
+                stopped += alone[0] == 1
+        self.assertGreater(stopped, 0, "no limit tried stopped the run for memory")
+
+
 def main():
     global TOLB
     if len(sys.argv) < 2:

@@ -75,7 +75,10 @@ large_block::large_block(std::size_t bytes, block_use use) {
   if (bytes == 0) {
     return;
   }
-  if (bytes < k_page) {
+  if (use == block_use::mapped) {
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    m_data = mapped == MAP_FAILED ? nullptr : mapped;
+  } else if (bytes < k_page) {
     m_data = std::calloc(1, bytes);
     if (m_data != nullptr && use == block_use::whole) {
       touch_every_page(m_data, bytes);
@@ -84,6 +87,7 @@ large_block::large_block(std::size_t bytes, block_use use) {
     m_data = map_aligned(bytes, use);
   }
   m_bytes = m_data != nullptr ? bytes : 0;
+  m_mapped = m_data != nullptr && (use == block_use::mapped || bytes >= k_page);
 }
 
 void large_block::make_present(std::size_t first, std::size_t end) {
@@ -97,8 +101,10 @@ void large_block::release() {
   if (m_data == nullptr) {
     return;
   }
-  if (m_bytes < k_page) {
+  if (!m_mapped) {
     std::free(m_data);
+  } else if (m_bytes < k_page) {
+    munmap(m_data, m_bytes);
   } else {
     munmap(m_data, whole_pages(m_bytes));
   }

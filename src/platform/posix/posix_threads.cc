@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,19 +21,40 @@ namespace {
 // default, which is counted against a memory limit in full.
 constexpr std::size_t k_helper_stack_bytes = 256 << 10;
 
+// The stack is the thread's own mapping, given back to the system once the
+// thread is done (the system's threads keep theirs for reuse), so that a run
+// whose helpers have gone holds what the run alone holds.
 class posix_thread final : public helper_thread {
  public:
   explicit posix_thread(std::function<void()> work) : m_work(std::move(work)) {}
-  ~posix_thread() override { pthread_join(m_thread, nullptr); }
+  ~posix_thread() override {
+    if (m_started) {
+      pthread_join(m_thread, nullptr);
+    }
+    if (m_stack != nullptr) {
+      munmap(m_stack, m_stack_bytes);
+    }
+  }
+  posix_thread(const posix_thread&) = delete;
+  posix_thread& operator=(const posix_thread&) = delete;
 
   // False when no thread could be had.
   bool start() {
+    m_stack_bytes = std::max<std::size_t>(k_helper_stack_bytes, PTHREAD_STACK_MIN);
+    void* stack = mmap(nullptr, m_stack_bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+      return false;
+    }
+    m_stack = stack;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
       return false;
     }
-    pthread_attr_setstacksize(&attributes,
-                              std::max<std::size_t>(k_helper_stack_bytes, PTHREAD_STACK_MIN));
+    if (pthread_attr_setstack(&attributes, m_stack, m_stack_bytes) != 0) {
+      pthread_attr_destroy(&attributes);
+      return false;
+    }
     // The thread starts with the signals blocked here, so that none can
     // reach it before it runs; the run's own thread gets its mask back.
     sigset_t all;
@@ -42,7 +64,8 @@ class posix_thread final : public helper_thread {
     int failed = pthread_create(&m_thread, &attributes, &posix_thread::run, this);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     pthread_attr_destroy(&attributes);
-    return failed == 0;
+    m_started = failed == 0;
+    return m_started;
   }
 
  private:
@@ -53,6 +76,9 @@ class posix_thread final : public helper_thread {
 
   std::function<void()> m_work;
   pthread_t m_thread{};
+  bool m_started = false;
+  void* m_stack = nullptr;
+  std::size_t m_stack_bytes = 0;
 };
 
 // The whole processors a cgroup quota grants ("max" or "quota period" in

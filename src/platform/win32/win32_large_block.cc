@@ -9,14 +9,15 @@ namespace tolb {
 
 // Large pages need a right that an ordinary user lacks, so large blocks are
 // committed pages of the usual size; the system hands them out zeroed.
-large_block::large_block(std::size_t bytes, block_use /*use*/) {
+large_block::large_block(std::size_t bytes, block_use use) {
   if (bytes == 0) {
     return;
   }
-  m_data = bytes < k_system_bytes
-               ? std::calloc(1, bytes)
-               : VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  m_mapped = use == block_use::mapped || bytes >= k_system_bytes;
+  m_data = !m_mapped ? std::calloc(1, bytes)
+                     : VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   m_bytes = m_data != nullptr ? bytes : 0;
+  m_mapped = m_mapped && m_data != nullptr;
 }
 
 void large_block::make_present(std::size_t first, std::size_t end) {
@@ -34,7 +35,7 @@ void large_block::release() {
   if (m_data == nullptr) {
     return;
   }
-  if (m_bytes < k_system_bytes) {
+  if (!m_mapped) {
     std::free(m_data);
   } else {
     VirtualFree(m_data, 0, MEM_RELEASE);
