@@ -102,9 +102,11 @@ inline char* put_line_feed(char* to) {
   to[1] = '\n';
   return to + 2;
 }
-// The text as it stands ("%s").
+// The text as it stands ("%s"). An empty field may carry no pointer.
 inline char* put_text(char* to, std::string_view text) {
-  std::memcpy(to, text.data(), text.size());
+  if (!text.empty()) {
+    std::memcpy(to, text.data(), text.size());
+  }
   return to + text.size();
 }
 // Right-aligned in `width` columns, whole when longer ("%8s").
