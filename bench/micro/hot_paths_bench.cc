@@ -15,10 +15,10 @@
 #include "tolb/dates.h"
 #include "tolb/export_region.h"
 #include "tolb/export_stream.h"
-#include "tolb/run.h"
 #include "tolb/input.h"
 #include "tolb/platform.h"
 #include "tolb/quick_dates.h"
+#include "tolb/run.h"
 #include "tolb/run_state.h"
 
 namespace {
@@ -84,6 +84,8 @@ class no_files final : public file_port {
   bool regular_file_exists(const std::string&) override { return false; }
   bool is_export(const std::string&) override { return false; }
   report_open_result open_report(const std::string&) override { return {}; }
+  bool same_file(const std::string&, const std::string&) override { return false; }
+  report_open_result open_further_output(const std::string&) override { return {}; }
 };
 
 class any_memory final : public memory_port {

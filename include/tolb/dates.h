@@ -17,6 +17,13 @@ std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year)
 // wrapped to 16 bits. Never fails: a field without digits counts as 0.
 std::int16_t day_span(std::string_view later, std::string_view earlier);
 
+// The date as YYYY-MM-DD (10 characters) at `to`, its fields read as
+// day_span reads them (two-digit years through the 50/49 window, four-digit
+// years whole); nothing when the text gives no date (shorter than 6
+// characters, a month outside 1 to 12, a day outside 1 to 31). Returns the
+// end of what it wrote.
+char* put_iso_date(char* to, std::string_view text);
+
 // The month key: month part, separator and two-digit year ("1/93", " 1/93").
 fixed_text<5> month_key(std::string_view text);
 

@@ -30,13 +30,13 @@ class large_block {
   large_block(large_block&& other) noexcept
       : m_data(std::exchange(other.m_data, nullptr)),
         m_bytes(std::exchange(other.m_bytes, 0)),
-        m_mapped(other.m_mapped) {}
+        m_use(other.m_use) {}
   large_block& operator=(large_block&& other) noexcept {
     if (this != &other) {
       release();
       m_data = std::exchange(other.m_data, nullptr);
       m_bytes = std::exchange(other.m_bytes, 0);
-      m_mapped = other.m_mapped;
+      m_use = other.m_use;
     }
     return *this;
   }
@@ -62,7 +62,7 @@ class large_block {
 
   void* m_data = nullptr;
   std::size_t m_bytes = 0;
-  bool m_mapped = false;  // taken from the system in whole pages
+  block_use m_use = block_use::sparse;
 };
 
 }  // namespace tolb

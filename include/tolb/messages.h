@@ -63,5 +63,7 @@ class run_stop : public std::exception {
 void check_stop_signal(run_state& run);
 // The report could not be written: its error line, then an error stop.
 [[noreturn]] void stop_on_report_write_error(run_state& run);
+// The CSV file could not be written: its error line, then an error stop.
+[[noreturn]] void stop_on_csv_write_error(run_state& run);
 
 }  // namespace tolb

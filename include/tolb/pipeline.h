@@ -6,6 +6,7 @@
 // order. Memory stays a fixed number of blocks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "tolb/export_stream.h"
@@ -15,20 +16,26 @@
 
 namespace tolb {
 
-// A source of the blocks from the file's present position (`offset`), with
-// `workers`
-// threads from `threads` taking them apart ahead (fewer when fewer threads,
-// or fewer slots from `memory`, can be had; with none, each block is taken
-// apart as the run asks for it). Null when not even one slot's memory could
-// be had: the stream then reads on its own. The threads end with the source. `extra_rate` is the
-// run's fee plan, for the subtotal blocks made ahead, and `payee_key` the key of its ledger's hash,
-// for the payees' hashes.
+// What the books are made with: the run's fee plan (for the subtotal
+// blocks made ahead), the key of its ledger's hash (for the payees'
+// hashes), and whether the run writes a CSV file (for its rows).
+struct book_settings {
+  bool extra_rate = false;
+  hash_key payee_key{};
+  bool csv = false;
+};
+
 // The blocks taken apart, and what the helpers hold (see memory_holder).
 class block_pipeline : public block_source, public memory_holder {};
 
+// A source of the blocks from the file's present position (`offset`), with
+// `workers` threads from `threads` taking them apart ahead (fewer when fewer
+// threads, or fewer slots from `memory`, can be had; with none, each block
+// is taken apart as the run asks for it). Null when not even one slot's
+// memory could be had: the stream then reads on its own. The threads end
+// with the source.
 std::unique_ptr<block_pipeline> start_pipeline(input_file& file, std::uint64_t offset,
                                                memory_port& memory, thread_port* threads,
-                                               unsigned workers, bool extra_rate,
-                                               hash_key payee_key);
+                                               unsigned workers, const book_settings& book);
 
 }  // namespace tolb

@@ -100,7 +100,7 @@ class output_file {
   virtual bool close() = 0;
 };
 
-enum class report_open_status { opened, failed, is_export };
+enum class report_open_status { opened, failed, is_export, is_report };
 
 struct report_open_result {
   report_open_status status = report_open_status::failed;
@@ -120,6 +120,12 @@ class file_port {
   // Opens the report for writing, created if absent and emptied if present;
   // is_export (and nothing emptied) when it turns out to be the export.
   virtual report_open_result open_report(const std::string& path) = 0;
+  // True when both paths name one existing file (links followed).
+  virtual bool same_file(const std::string& first, const std::string& second) = 0;
+  // Opens a further output (the CSV file) as open_report does the report;
+  // is_export or is_report (and nothing emptied) when it turns out to be
+  // the export or the report opened last.
+  virtual report_open_result open_further_output(const std::string& path) = 0;
 };
 
 // What the run asks memory for; a test can refuse one to prove the failure

@@ -25,6 +25,9 @@ inline constexpr std::int64_t k_progress_every = 50;
 // book and reserved in the report, so that the report is written out at the
 // same points whatever the text.
 inline constexpr std::size_t k_detail_text_room = 256;
+// The longest CSV row: its fields at their longest with every byte a quote
+// doubled, the commas and the line end, stay inside this.
+inline constexpr std::size_t k_csv_row_room = 768;
 
 // Each record of a book: its ends in the book's pieces, characters,
 // payments, detail lines and stopped payments, counted from the book's
@@ -36,6 +39,7 @@ struct record_mark {
   std::uint16_t detail_lines_end = 0;
   std::uint16_t stopped_end = 0;
   std::uint16_t unused = 0;
+  std::uint32_t csv_end = 0;  // in the book's CSV text
 };
 
 enum payment_kind : std::uint8_t {
@@ -84,6 +88,8 @@ struct record_book {
   const month_run* months = nullptr;
   std::uint32_t month_count = 0;
   const char* month_text = nullptr;
+  // The CSV rows of the payments, when the run writes a CSV file.
+  const char* csv_text = nullptr;
 };
 
 // The room a book is written into. `text` has 16 readable bytes behind
@@ -105,6 +111,10 @@ struct record_book_room {
   bool extra_rate = false;
   // The key of the ledger's hash, for the payees' hashes.
   hash_key payee_key{};
+  // Room for the CSV rows of the payments; none when the run writes no CSV
+  // file.
+  char* csv_text = nullptr;
+  std::size_t csv_text_size = 0;
 };
 
 class record_book_writer {
@@ -131,6 +141,7 @@ class record_book_writer {
   std::uint32_t m_stopped = 0;
   std::uint32_t m_lines_end = 0;
   std::uint32_t m_chars_end = 0;
+  std::uint32_t m_csv = 0;
 };
 
 // The classes the record falls in (transmitted, pending, stopped), as

@@ -12,6 +12,8 @@ struct record_fields {
   std::string_view amount_text;
   std::string_view check_number;
   std::string_view payee;
+  // The payee line's whole text, for the CSV file.
+  std::string_view payee_whole;
   std::string_view address;
   std::string_view memo;
   std::string_view stop_note;

@@ -56,6 +56,7 @@ void take_amount(Sink& sink, Record& record, std::string_view line) {
 
 template <class Record>
 void take_payee(Record& record, std::string_view line) {
+  record.payee_whole.assign(field_text(line, 1));
   if (line.size() > k_payee_line_end + 1) {
     line = line.substr(0, k_payee_line_end + 1);
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tolb/csv_file.h"
 #include "tolb/export_stream.h"
 #include "tolb/fixed_text.h"
 #include "tolb/payee_ledger.h"
@@ -58,6 +59,7 @@ struct qif_record {
   fixed_text<14> amount_text{k_empty_mark};
   fixed_text<14> check_number{k_empty_mark};
   fixed_text<25> payee{k_empty_mark};
+  fixed_text<96> payee_whole{k_empty_mark};
   fixed_text<49> address{k_empty_mark};
   fixed_text<99> memo;
   fixed_text<49> stop_note{k_empty_mark};
@@ -68,8 +70,18 @@ struct qif_record {
   // Back to the values every record starts from, the amount included.
   void reset();
   record_fields fields() const {
-    return {date.view(), amount_text.view(), check_number.view(), payee.view(), address.view(),
-            memo.view(), stop_note.view(),   cleared.view(),      amount};
+    record_fields all;
+    all.date = date.view();
+    all.amount_text = amount_text.view();
+    all.check_number = check_number.view();
+    all.payee = payee.view();
+    all.payee_whole = payee_whole.view();
+    all.address = address.view();
+    all.memo = memo.view();
+    all.stop_note = stop_note.view();
+    all.cleared = cleared.view();
+    all.amount = amount;
+    return all;
   }
 };
 
@@ -96,6 +108,9 @@ struct run_state {
   std::string export_name;
   std::string report_path;
   std::string report_name;
+  // The CSV file of the payments, when one was asked for.
+  std::string csv_path;
+  std::string csv_name;
   bool extra_rate = false;
 
   std::unique_ptr<input_file> export_file;
@@ -103,6 +118,7 @@ struct run_state {
   std::uint64_t header_position = 0;
 
   report_pages pages;
+  csv_file csv;
   run_totals totals;
   qif_record record;
 

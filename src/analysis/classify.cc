@@ -45,6 +45,7 @@ qif_record fresh_record() {
   record.amount_text.assign(k_empty_mark);
   record.check_number.assign(k_empty_mark);
   record.payee.assign(k_empty_mark);
+  record.payee_whole.assign(k_empty_mark);
   record.address.assign(k_empty_mark);
   record.memo.assign(k_empty_mark);
   record.stop_note.assign(k_empty_mark);
@@ -74,6 +75,12 @@ void end_of_record(run_state& run) {
   record_book_room room{&mark,        1,    payments,         2,      line_ends,
                         k_most_lines, text, sizeof text - 16, &month, 1};
   room.payee_key = run.ledger.key();
+  // A record makes three CSV rows at the most.
+  char csv[3 * k_csv_row_room];
+  if (run.csv.is_open()) {
+    room.csv_text = csv;
+    room.csv_text_size = sizeof csv;
+  }
   record_book_writer writer(room);
   writer.add(run.record.fields(), 0, 0);
   std::uint32_t no_lines = 0;

@@ -100,7 +100,13 @@ std::int32_t field_value(std::string_view text, std::size_t first) {
   return negative ? -value : value;
 }
 
-std::int32_t date_day_number(std::string_view text) {
+struct date_fields {
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t year = 0;  // in full
+};
+
+date_fields read_fields(std::string_view text) {
   date_reading reading = read_date(text);
   fixed_text<17> work;
   if (reading.text.size() == 7) {
@@ -120,7 +126,12 @@ std::int32_t date_day_number(std::string_view text) {
   } else {
     year += 2000;
   }
-  return day_number(month, day, year);
+  return {month, day, year};
+}
+
+std::int32_t date_day_number(std::string_view text) {
+  date_fields fields = read_fields(text);
+  return day_number(fields.month, fields.day, fields.year);
 }
 
 }  // namespace
@@ -133,6 +144,32 @@ std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year)
     y = year - 1;
   }
   return (y * 36525) / 100 + (m * 306) / 10 + day - 621049;
+}
+
+char* put_iso_date(char* to, std::string_view text) {
+  // The fields as day_span reads them; only a text that holds a month, a
+  // day and a year gives a date.
+  if (text.size() < 6) {
+    return to;
+  }
+  date_fields fields = read_fields(text);
+  if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 ||
+      fields.year < 0 || fields.year > 9999) {
+    return to;
+  }
+  auto put_digits = [&to](std::int32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      to[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    to += count;
+  };
+  put_digits(fields.year, 4);
+  *to++ = '-';
+  put_digits(fields.month, 2);
+  *to++ = '-';
+  put_digits(fields.day, 2);
+  return to;
 }
 
 std::int16_t day_span(std::string_view later, std::string_view earlier) {

@@ -104,6 +104,16 @@ void write_detail_text(report_pages& pages, const char* text, std::size_t size) 
 
 constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 
+// The CSV rows of the records after `before` through `last`, once their
+// detail lines are in the report, so that the file holds whole rows
+// whatever way the run ends.
+void write_csv_rows(run_state& run, const record_book& book, const record_mark& before,
+                    const record_mark& last) {
+  if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
+    run.csv.write({book.csv_text + before.csv_end, last.csv_end - before.csv_end});
+  }
+}
+
 // How the payees of a book's payments are counted: payments before
 // `counted_until` were counted already, and the one at `failing` found no
 // memory.
@@ -190,6 +200,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
       count_lines(run, 1);
     }
   }
+  write_csv_rows(run, book, before, mark);
 }
 
 // The detail lines from `first` up to `end`, copied in as few pieces as the
@@ -257,6 +268,7 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
   }
   totals.stopped_count += last.stopped_end - before.stopped_end;
   write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
+  write_csv_rows(run, book, before, last);
   quiet -= last.lines_end - before.lines_end;
   std::int64_t scanned = totals.records_scanned;
   std::int64_t chars = totals.chars_read;

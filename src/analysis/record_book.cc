@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
+#include "tolb/dates.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/quick_dates.h"
 #include "tolb/report_pages.h"
@@ -59,6 +60,78 @@ char* put_detail_start(char* to, const record_fields& record, std::string_view a
   return to + 2;
 }
 
+// One field of a CSV row: quoted when it holds a comma, a quote or a line
+// end, its quotes doubled; the bytes as the export has them.
+char* put_csv_field(char* to, std::string_view text) {
+  bool quoted = false;
+  for (char c : text) {
+    quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    return put_text(to, text);
+  }
+  *to++ = '"';
+  for (char c : text) {
+    if (c == '"') {
+      *to++ = '"';
+    }
+    *to++ = c;
+  }
+  *to++ = '"';
+  return to;
+}
+
+// The confirmation number of transmission data: its first word.
+std::string_view first_word(std::string_view text) {
+  std::string_view rest = rest_after_first_word(text);
+  std::string_view word = text.substr(0, text.size() - rest.size());
+  while (!word.empty() && (word.back() == ' ' || (word.back() >= '\t' && word.back() <= '\r'))) {
+    word.remove_suffix(1);
+  }
+  return word;
+}
+
+// What a CSV row takes beyond the record's own fields.
+struct csv_row {
+  std::string_view kind;
+  std::string_view amount;
+  bool xmit = false;
+  std::int16_t lead_time = 0;
+  bool stopped = false;
+};
+
+// A row of the CSV file for one detail line: class, date, amount, cleared,
+// payee, confirmation, transmitted_on, lead_days, stop_note.
+char* put_csv_row(char* to, const record_fields& record, const csv_row& row) {
+  to = put_text(to, row.kind);
+  *to++ = ',';
+  to = put_iso_date(to, record.date);
+  *to++ = ',';
+  to = put_csv_field(to, row.amount);
+  *to++ = ',';
+  if (record.cleared == "X") {
+    *to++ = 'X';
+  }
+  *to++ = ',';
+  to = put_csv_field(to, record.payee_whole);
+  *to++ = ',';
+  if (row.xmit) {
+    to = put_csv_field(to, first_word(record.address));
+    *to++ = ',';
+    to = put_iso_date(to, rest_after_first_word(record.address).substr(0, 15));
+    *to++ = ',';
+    to = put_int(to, row.lead_time, 0);
+  } else {
+    *to++ = ',';
+    *to++ = ',';
+  }
+  *to++ = ',';
+  if (row.stopped) {
+    to = put_csv_field(to, record.stop_note);
+  }
+  return put_line_feed(to);
+}
+
 // The lead time of a transmitted payment: the days from the transmission
 // date, taken from the address with its first word skipped and cut to 15
 // characters, to the payment date, less one.
@@ -101,6 +174,8 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   std::uint8_t classes = record_classes(record);
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
+  std::uint32_t csv_rows =
+      m_room.csv_text != nullptr ? payments + ((classes & k_stopped) ? 1 : 0) : 0;
   std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
   // The block closing the month before is made here when that month began
@@ -109,6 +184,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   if (m_records == m_room.marks_size || m_payments + payments > m_room.payments_size ||
       m_lines + detail_lines > m_room.line_ends_size ||
       m_text + detail_lines * k_detail_text_room > m_room.text_size ||
+      m_csv + csv_rows * k_csv_row_room > m_room.csv_text_size ||
       (new_month && m_months == m_room.months_size) ||
       (close_month && m_month_text + k_month_block_room > m_room.month_text_size)) {
     return false;
@@ -138,22 +214,29 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
 
   char* const text = m_room.text;
   char* to = text + m_text;
+  char* csv = m_room.csv_text != nullptr ? m_room.csv_text + m_csv : nullptr;
   auto end_line = [&] { m_room.line_ends[m_lines++] = static_cast<std::uint32_t>(to - text); };
   if (classes & k_sent) {
     payment_item payment = payment_of(record, k_payment_sent, m_room.payee_key);
     to = put_detail_start(to, record, record.amount_text);
     payment.count_at = static_cast<std::uint32_t>(to - text);
+    csv_row row{"transmitted", record.amount_text};
     if (looks_like_xmit_data(record.address)) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
       to = put_field(to, record.address);
       *to++ = ' ';
       to = put_int(to, payment.lead_time, 4);
+      row.xmit = true;
+      row.lead_time = payment.lead_time;
     } else {
       to = put_text(to, k_not_found);
       *to++ = ' ';
     }
     end_line();
+    if (csv != nullptr) {
+      csv = put_csv_row(csv, record, row);
+    }
     m_room.payments[m_payments++] = payment;
     m_month_total += payment.amount;
     ++m_month_count;
@@ -164,6 +247,9 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     to = put_detail_start(to, record, record.amount_text);
     to = put_text(to, "<Not Transmitted>");
     end_line();
+    if (csv != nullptr) {
+      csv = put_csv_row(csv, record, {"pending", record.amount_text});
+    }
     m_room.payments[m_payments++] = payment;
     m_month_total += payment.amount;
     ++m_month_count;
@@ -178,7 +264,15 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
     to = put_text(to, holds_mark(record.address, "*****") ? k_not_found : record.address);
     end_line();
+    if (csv != nullptr) {
+      csv_row row{"stopped", "0.00"};
+      row.stopped = true;
+      csv = put_csv_row(csv, record, row);
+    }
     ++m_stopped;
+  }
+  if (csv != nullptr) {
+    m_csv = static_cast<std::uint32_t>(csv - m_room.csv_text);
   }
   m_text = static_cast<std::uint32_t>(to - text);
   // The mark is made from the counts and stored whole; a mark kept and
@@ -191,6 +285,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   mark.payments_end = static_cast<std::uint16_t>(m_payments);
   mark.detail_lines_end = static_cast<std::uint16_t>(m_lines);
   mark.stopped_end = static_cast<std::uint16_t>(m_stopped);
+  mark.csv_end = m_csv;
   m_room.marks[m_records++] = mark;
   return true;
 }
@@ -205,6 +300,7 @@ record_book record_book_writer::book() const {
   book.months = m_room.months;
   book.month_count = m_months;
   book.month_text = m_room.month_text;
+  book.csv_text = m_room.csv_text;
   return book;
 }
 

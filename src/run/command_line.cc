@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <array>
+#include <vector>
 
 #include "tolb/input.h"
 #include "tolb/messages.h"
@@ -23,6 +24,45 @@ bool is_help_request(std::string_view argument) {
     }
   }
   return false;
+}
+
+// The options before the export: "--csv FILE", and "--", which ends them.
+// What is left is the command line as it would be without them; a "--csv"
+// without a file name, or options with no export after them, show the
+// usage screen.
+std::vector<std::string_view> take_options(run_state& run,
+                                           std::span<const std::string_view> arguments,
+                                           bool& options) {
+  std::vector<std::string_view> rest(arguments.begin(), arguments.end());
+  std::size_t at = 1;
+  options = false;
+  while (at < rest.size()) {
+    if (rest[at] == "--") {
+      options = true;
+      ++at;
+      break;
+    }
+    if (rest[at] != "--csv") {
+      break;
+    }
+    options = true;
+    if (at + 1 == rest.size()) {
+      show_usage(run);
+      stop_quietly(run, k_status_error);
+    }
+    run.csv_path = rest[at + 1];
+    run.csv_name = upper_cased(rest[at + 1]);
+    at += 2;
+  }
+  if (!options) {
+    return rest;
+  }
+  if (at == rest.size()) {
+    show_usage(run);
+    stop_quietly(run, k_status_error);
+  }
+  rest.erase(rest.begin() + 1, rest.begin() + static_cast<std::ptrdiff_t>(at));
+  return rest;
 }
 
 void answer_sole_requests(run_state& run, std::span<const std::string_view> arguments) {
@@ -77,18 +117,25 @@ void settle_report_name(run_state& run, std::span<const std::string_view> argume
   }
 }
 
-[[noreturn]] void stop_report_is_export(run_state& run) {
-  console_print(run, "\r\nError: Output file '%s' is the export source file!",
-                run.report_name.c_str());
+[[noreturn]] void stop_is_export(run_state& run, const std::string& name) {
+  console_print(run, "\r\nError: Output file '%s' is the export source file!", name.c_str());
   stop_on_error(run);
 }
 
-void ask_before_overwrite(run_state& run) {
-  if (!run.sys.files.regular_file_exists(run.report_path)) {
+[[noreturn]] void stop_report_is_export(run_state& run) {
+  stop_is_export(run, run.report_name);
+}
+
+[[noreturn]] void stop_csv_is_report(run_state& run) {
+  console_print(run, "\r\nError: CSV file '%s' is the output report file!", run.csv_name.c_str());
+  stop_on_error(run);
+}
+
+void ask_before_overwrite(run_state& run, const std::string& path, const std::string& name) {
+  if (!run.sys.files.regular_file_exists(path)) {
     return;
   }
-  console_print(run, "\r\nCaution!: File '%s' already exists. Overwrite (y/n)? ",
-                run.report_name.c_str());
+  console_print(run, "\r\nCaution!: File '%s' already exists. Overwrite (y/n)? ", name.c_str());
   std::optional<int> key = run.sys.keyboard.wait_key();
   check_stop_signal(run);
   if (key && *key >= 0x20 && *key <= 0x7e) {
@@ -121,6 +168,37 @@ void open_report(run_state& run) {
   });
 }
 
+// Never the export or the report, whatever the spelling of the names.
+void check_csv_name(run_state& run) {
+  if (run.sys.files.is_export(run.csv_path)) {
+    stop_is_export(run, run.csv_name);
+  }
+  if (run.sys.files.same_file(run.csv_path, run.report_path)) {
+    stop_csv_is_report(run);
+  }
+}
+
+void open_csv(run_state& run) {
+  report_open_result opened = run.sys.files.open_further_output(run.csv_path);
+  check_stop_signal(run);
+  if (opened.status == report_open_status::is_export) {
+    stop_is_export(run, run.csv_name);
+  }
+  if (opened.status == report_open_status::is_report) {
+    stop_csv_is_report(run);
+  }
+  if (opened.status != report_open_status::opened) {
+    console_print(run, "\r\nError: Cannot open CSV file '%s'", run.csv_name.c_str());
+    stop_on_error(run);
+  }
+  run.csv.attach(std::move(opened.file), [&run] {
+    if (!run.stopping) {
+      stop_on_csv_write_error(run);
+    }
+  });
+  run.csv.write(k_csv_header);
+}
+
 }  // namespace
 
 std::string upper_cased(std::string_view name) {
@@ -133,8 +211,12 @@ std::string upper_cased(std::string_view name) {
   return upper;
 }
 
-void open_report_files(run_state& run, std::span<const std::string_view> arguments) {
-  answer_sole_requests(run, arguments);
+void open_report_files(run_state& run, std::span<const std::string_view> given) {
+  bool options = false;
+  std::vector<std::string_view> arguments = take_options(run, given, options);
+  if (!options) {
+    answer_sole_requests(run, arguments);
+  }
   run.export_path = arguments[1];
   run.export_name = upper_cased(arguments[1]);
   show_banner(run);
@@ -147,8 +229,18 @@ void open_report_files(run_state& run, std::span<const std::string_view> argumen
   if (run.sys.files.is_export(run.report_path)) {
     stop_report_is_export(run);
   }
-  ask_before_overwrite(run);
+  bool csv = !run.csv_path.empty();
+  if (csv) {
+    check_csv_name(run);
+  }
+  ask_before_overwrite(run, run.report_path, run.report_name);
+  if (csv) {
+    ask_before_overwrite(run, run.csv_path, run.csv_name);
+  }
   open_report(run);
+  if (csv) {
+    open_csv(run);
+  }
 }
 
 std::int64_t export_file_length(run_state& run) {

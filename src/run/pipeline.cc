@@ -53,7 +53,12 @@ constexpr std::size_t k_text_at = k_line_ends_at + room_bytes<std::uint32_t>(k_b
 constexpr std::size_t k_months_at = k_text_at + room_bytes<char>(k_book_text + 16);
 constexpr std::size_t k_month_text_at = k_months_at + room_bytes<month_run>(k_book_months);
 constexpr std::size_t k_amounts_at = k_month_text_at + room_bytes<char>(k_book_month_text);
-constexpr std::size_t k_slot_bytes = k_amounts_at + room_bytes<region_amount>(k_amount_room);
+constexpr std::size_t k_csv_at = k_amounts_at + room_bytes<region_amount>(k_amount_room);
+// A CSV row for each payment and stopped payment; reserved for the longest
+// rows, used as long as the rows are (pages never reached are never
+// touched).
+constexpr std::size_t k_book_csv_text = (k_book_payments + k_book_payments / 4) * k_csv_row_room;
+constexpr std::size_t k_slot_bytes = k_csv_at + room_bytes<char>(k_book_csv_text);
 
 // One block and the book it was taken apart into, in one block of memory
 // taken straight from the system: pages that a book never reaches are never
@@ -87,12 +92,12 @@ struct slot {
 
 class pipeline final : public block_pipeline {
  public:
-  pipeline(input_file& file, std::uint64_t offset, memory_port& memory, bool extra_rate,
-           hash_key payee_key)
+  pipeline(input_file& file, std::uint64_t offset, memory_port& memory, const book_settings& book)
       : m_file(file),
         m_memory(memory),
-        m_extra_rate(extra_rate),
-        m_payee_key(payee_key),
+        m_extra_rate(book.extra_rate),
+        m_payee_key(book.payee_key),
+        m_csv(book.csv),
         m_start_offset(offset),
         m_next_offset(offset) {}
   ~pipeline() override { stop_workers(); }
@@ -127,6 +132,7 @@ class pipeline final : public block_pipeline {
   memory_port& m_memory;
   bool m_extra_rate;
   hash_key m_payee_key;
+  bool m_csv;
   std::vector<slot> m_slots;
   std::vector<std::unique_ptr<helper_thread>> m_threads;
 
@@ -244,6 +250,10 @@ void pipeline::take_apart(slot& block) const {
   room.book.month_text_size = k_book_month_text;
   room.book.extra_rate = m_extra_rate;
   room.book.payee_key = m_payee_key;
+  if (m_csv) {
+    room.book.csv_text = block.room<char>(k_csv_at);
+    room.book.csv_text_size = k_book_csv_text;
+  }
   room.amounts = block.room<region_amount>(k_amounts_at);
   room.amounts_size = k_amount_room;
   block.region = scan_region(block.data(), block.size, room);
@@ -369,10 +379,8 @@ bool pipeline::give_back() {
 
 std::unique_ptr<block_pipeline> start_pipeline(input_file& file, std::uint64_t offset,
                                                memory_port& memory, thread_port* threads,
-                                               unsigned workers, bool extra_rate,
-                                               hash_key payee_key) {
-  auto source = std::unique_ptr<pipeline>(
-      new (std::nothrow) pipeline(file, offset, memory, extra_rate, payee_key));
+                                               unsigned workers, const book_settings& book) {
+  auto source = std::unique_ptr<pipeline>(new (std::nothrow) pipeline(file, offset, memory, book));
   if (!source || !source->make_slots(threads != nullptr ? workers : 0)) {
     return nullptr;
   }

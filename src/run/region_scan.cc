@@ -75,6 +75,7 @@ struct region_record {
   amount_view amount_text;
   field_view<14> check_number;
   field_view<25> payee;
+  field_view<96> payee_whole;
   field_view<49> address;
   field_view<99> memo;
   field_view<49> stop_note;
@@ -89,6 +90,7 @@ struct region_record {
     amount_text.assign(k_empty_mark);
     check_number.assign(k_empty_mark);
     payee.assign(k_empty_mark);
+    payee_whole.assign(k_empty_mark);
     address.assign(k_empty_mark);
     memo.assign(k_empty_mark);
     stop_note.assign(k_empty_mark);
@@ -97,8 +99,18 @@ struct region_record {
     address_lines = 0;
   }
   record_fields fields() const {
-    return {date.view(), amount_text.view(), check_number.view(), payee.view(), address.view(),
-            memo.view(), stop_note.view(),   cleared.view(),      amount};
+    record_fields all;
+    all.date = date.view();
+    all.amount_text = amount_text.view();
+    all.check_number = check_number.view();
+    all.payee = payee.view();
+    all.payee_whole = payee_whole.view();
+    all.address = address.view();
+    all.memo = memo.view();
+    all.stop_note = stop_note.view();
+    all.cleared = cleared.view();
+    all.amount = amount;
+    return all;
   }
 };
 

@@ -130,8 +130,9 @@ class pipeline_scope {
     if (reader.finished()) {
       return;
     }
+    book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open()};
     m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
-                              run.sys.threads, workers, run.extra_rate, run.ledger.key());
+                              run.sys.threads, workers, book);
     if (m_source) {
       reader.attach(*m_source);
       run.helpers = m_source.get();

@@ -38,6 +38,7 @@ def _usage_screen():
         " " * 50,
         "Option:      /x = Adjusts report for CheckFree 'Extra' users."
         + " " * 10,
+        "             --csv FILE = Also writes the payments to FILE as CSV.",
         "",
         "Examples:    Tolb  export1.fil /x".ljust(70),
         " " * 70,

@@ -73,8 +73,16 @@ std::unique_ptr<input_file> fake_files::open_export(const std::string& path) {
 }
 
 report_open_result fake_files::open_report(const std::string& path) {
+  return open_output(path, false);
+}
+
+report_open_result fake_files::open_further_output(const std::string& path) {
+  return open_output(path, true);
+}
+
+report_open_result fake_files::open_output(const std::string& path, bool further) {
   report_open_result result;
-  if (signal_while_opening_report != 0 && keyboard != nullptr) {
+  if (!further && signal_while_opening_report != 0 && keyboard != nullptr) {
     keyboard->signal_now(signal_while_opening_report);
     return result;
   }
@@ -86,6 +94,18 @@ report_open_result fake_files::open_report(const std::string& path) {
     result.status = report_open_status::is_export;
     return result;
   }
+  if (further && target == m_report) {
+    result.status = report_open_status::is_report;
+    return result;
+  }
+  if (further) {
+    std::string& bytes = files[target];
+    bytes.clear();
+    result.status = report_open_status::opened;
+    result.file = std::make_unique<fake_output>(bytes, *this);
+    return result;
+  }
+  m_report = target;
   ++reports_opened;
   std::string& bytes = files[target];
   bytes.clear();

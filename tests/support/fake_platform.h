@@ -153,6 +153,10 @@ class fake_files final : public file_port {
     return !m_export.empty() && resolve(path) == m_export;
   }
   report_open_result open_report(const std::string& path) override;
+  bool same_file(const std::string& first, const std::string& second) override {
+    return files.count(resolve(first)) != 0 && resolve(first) == resolve(second);
+  }
+  report_open_result open_further_output(const std::string& path) override;
 
   std::string resolve(const std::string& path) const {
     auto alias = aliases.find(path);
@@ -160,7 +164,10 @@ class fake_files final : public file_port {
   }
 
  private:
+  report_open_result open_output(const std::string& path, bool further);
+
   std::string m_export;
+  std::string m_report;
 };
 
 class fake_memory final : public memory_port {

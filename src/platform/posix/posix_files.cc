@@ -124,6 +124,21 @@ int open_for_report(const std::string& path) {
 }  // namespace
 
 report_open_result posix_files::open_report(const std::string& path) {
+  return open_output(path, false);
+}
+
+report_open_result posix_files::open_further_output(const std::string& path) {
+  return open_output(path, true);
+}
+
+bool posix_files::same_file(const std::string& first, const std::string& second) {
+  struct stat one;
+  struct stat other;
+  return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+report_open_result posix_files::open_output(const std::string& path, bool further) {
   report_open_result result;
   int fd = open_for_report(path);
   if (fd < 0) {
@@ -139,11 +154,21 @@ report_open_result posix_files::open_report(const std::string& path) {
     result.status = report_open_status::is_export;
     return result;
   }
+  if (further && m_have_report && info.st_dev == m_report_device && info.st_ino == m_report_inode) {
+    ::close(fd);
+    result.status = report_open_status::is_report;
+    return result;
+  }
   // An empty file is left as it is: on some file systems (ext4) emptying
   // even an empty file makes its close write out everything written since.
   if (S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
     ::close(fd);
     return result;
+  }
+  if (!further) {
+    m_have_report = true;
+    m_report_device = info.st_dev;
+    m_report_inode = info.st_ino;
   }
   result.status = report_open_status::opened;
   result.file = std::make_unique<posix_output_file>(fd);

@@ -87,7 +87,7 @@ large_block::large_block(std::size_t bytes, block_use use) {
     m_data = map_aligned(bytes, use);
   }
   m_bytes = m_data != nullptr ? bytes : 0;
-  m_mapped = m_data != nullptr && (use == block_use::mapped || bytes >= k_page);
+  m_use = use;
 }
 
 void large_block::make_present(std::size_t first, std::size_t end) {
@@ -101,10 +101,10 @@ void large_block::release() {
   if (m_data == nullptr) {
     return;
   }
-  if (!m_mapped) {
-    std::free(m_data);
-  } else if (m_bytes < k_page) {
+  if (m_use == block_use::mapped) {
     munmap(m_data, m_bytes);
+  } else if (m_bytes < k_page) {
+    std::free(m_data);
   } else {
     munmap(m_data, whole_pages(m_bytes));
   }

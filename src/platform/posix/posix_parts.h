@@ -88,11 +88,18 @@ class posix_files final : public file_port {
   bool regular_file_exists(const std::string& path) override;
   bool is_export(const std::string& path) override;
   report_open_result open_report(const std::string& path) override;
+  bool same_file(const std::string& first, const std::string& second) override;
+  report_open_result open_further_output(const std::string& path) override;
 
  private:
+  report_open_result open_output(const std::string& path, bool further);
+
   bool m_have_export = false;
   dev_t m_export_device = 0;
   ino_t m_export_inode = 0;
+  bool m_have_report = false;
+  dev_t m_report_device = 0;
+  ino_t m_report_inode = 0;
 };
 
 class posix_memory final : public memory_port {

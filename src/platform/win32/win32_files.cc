@@ -145,6 +145,33 @@ bool win32_files::is_export(const std::string& path) {
 }
 
 report_open_result win32_files::open_report(const std::string& path) {
+  return open_output(path, false);
+}
+
+report_open_result win32_files::open_further_output(const std::string& path) {
+  return open_output(path, true);
+}
+
+bool win32_files::same_file(const std::string& first, const std::string& second) {
+  file_identity identities[2];
+  const std::string* paths[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE handle = open_to_inspect(*paths[i]);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known) {
+      return false;
+    }
+    identities[i] = identity_of(info);
+  }
+  return identities[0] == identities[1];
+}
+
+report_open_result win32_files::open_output(const std::string& path, bool further) {
   report_open_result result;
   // Opened without truncation, so a file that turns out to be the export is
   // left whole; only then is it emptied.
@@ -164,9 +191,18 @@ report_open_result win32_files::open_report(const std::string& path) {
     result.status = report_open_status::is_export;
     return result;
   }
+  if (disk && further && m_have_report && identity_of(info) == m_report) {
+    CloseHandle(handle);
+    result.status = report_open_status::is_report;
+    return result;
+  }
   if (disk && !SetEndOfFile(handle)) {
     CloseHandle(handle);
     return result;
+  }
+  if (disk && !further) {
+    m_have_report = true;
+    m_report = identity_of(info);
   }
   result.status = report_open_status::opened;
   result.file = std::make_unique<win32_output_file>(handle);

@@ -13,11 +13,11 @@ large_block::large_block(std::size_t bytes, block_use use) {
   if (bytes == 0) {
     return;
   }
-  m_mapped = use == block_use::mapped || bytes >= k_system_bytes;
-  m_data = !m_mapped ? std::calloc(1, bytes)
-                     : VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  m_use = use;
+  m_data = use != block_use::mapped && bytes < k_system_bytes
+               ? std::calloc(1, bytes)
+               : VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   m_bytes = m_data != nullptr ? bytes : 0;
-  m_mapped = m_mapped && m_data != nullptr;
 }
 
 void large_block::make_present(std::size_t first, std::size_t end) {
@@ -35,7 +35,7 @@ void large_block::release() {
   if (m_data == nullptr) {
     return;
   }
-  if (!m_mapped) {
+  if (m_use != block_use::mapped && m_bytes < k_system_bytes) {
     std::free(m_data);
   } else {
     VirtualFree(m_data, 0, MEM_RELEASE);

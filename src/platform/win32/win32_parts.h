@@ -112,10 +112,16 @@ class win32_files final : public file_port {
   bool regular_file_exists(const std::string& path) override;
   bool is_export(const std::string& path) override;
   report_open_result open_report(const std::string& path) override;
+  bool same_file(const std::string& first, const std::string& second) override;
+  report_open_result open_further_output(const std::string& path) override;
 
  private:
+  report_open_result open_output(const std::string& path, bool further);
+
   bool m_have_export = false;
   file_identity m_export{};
+  bool m_have_report = false;
+  file_identity m_report{};
 };
 
 class win32_memory final : public memory_port {
