@@ -38,6 +38,9 @@ SEVERAL_RECORDS = (b"!Type:Bank\r\n"
                    b"D 1/16/93\r\nT-20.00\r\nNE-PMT\r\nPWATER CO\r\n^\r\n")
 
 OLD_REPORT = b"an earlier report\r\n\f"
+OLD_CSV = b"an,earlier,file\r\n"
+CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
+              b"lead_days,stop_note\r\n")
 
 # Pre-existing entries other than plain files.
 DIRECTORY = ("dir",)
@@ -224,6 +227,47 @@ CASES = [
          stdout=BANNER + user_stop(overwrite_question(b"LINK.RPT"), b"n"),
          status=2, report_state="unchanged"),
 
+    # --- the payments as CSV ------------------------------------------------
+    dict(name="--csv writes the CSV file beside the report",
+         args=["--csv", "pay.csv", "a.qif", "r.rpt"], report="r.rpt", csv="pay.csv",
+         stdout=normal(report_shown=b"R.RPT"), status=0, report_state="written",
+         csv_state="written", csv_rows=1),
+    dict(name="-- ends the options: an export named --csv",
+         export_path="--csv", args=["--", "--csv", "r.rpt"], report="r.rpt",
+         stdout=normal(export_shown=b"--CSV", report_shown=b"R.RPT"), status=0,
+         report_state="written"),
+    dict(name="--csv without a file name shows the usage screen",
+         export=None, args=["--csv"], stdout=USAGE, status=1),
+    dict(name="--csv with no export after it shows the usage screen",
+         export=None, args=["--csv", "pay.csv"], stdout=USAGE, status=1),
+    dict(name="CSV file is the export", args=["--csv", "a.qif", "a.qif", "r.rpt"],
+         report="r.rpt", csv="a.qif",
+         stdout=BANNER + error_stop(b"\r\nError: Output file 'A.QIF' is the export"
+                                    b" source file!"), status=1),
+    dict(name="CSV file is a hard link to the report",
+         args=["--csv", "link.csv", "a.qif", "r.rpt"], report="r.rpt", csv="link.csv",
+         files={"r.rpt": OLD_REPORT, "link.csv": hard_link("r.rpt")}, stdin=b"yy",
+         stdout=BANNER + error_stop(b"\r\nError: CSV file 'LINK.CSV' is the output"
+                                    b" report file!"), status=1,
+         report_state="unchanged"),
+    *[dict(name="existing CSV file, answer %r" % key,
+           args=["--csv", "pay.csv", "a.qif", "r.rpt"], report="r.rpt", csv="pay.csv",
+           files={"pay.csv": OLD_CSV}, stdin=key,
+           stdout=BANNER + overwrite_question(b"PAY.CSV") + shown + user_stop(),
+           status=2)
+      for key, shown in ((b"n", b"n"), (b"\x1b", b""), (b"", b""))],
+    dict(name="existing CSV file, answer 'y'",
+         args=["--csv", "pay.csv", "a.qif", "r.rpt"], report="r.rpt", csv="pay.csv",
+         files={"pay.csv": OLD_CSV}, stdin=b"y",
+         stdout=BANNER + overwrite_question(b"PAY.CSV") + b"y"
+         + normal(report_shown=b"R.RPT")[len(BANNER):], status=0,
+         report_state="written", csv_state="written", csv_rows=1),
+    dict(name="CSV file that cannot be written out (/dev/full)",
+         args=["--csv", "/dev/full", "a.qif", "r.rpt"], report="r.rpt",
+         stdout=BANNER + scan(b"A.QIF") + error_stop(
+             b"\r\nError: Cannot write CSV file '/DEV/FULL'"),
+         status=1, report_state="written"),
+
     # --- a report that cannot be written -------------------------------------
     dict(name="report is an existing directory", args=["a.qif", "out"],
          report="out", files={"out": DIRECTORY}, stdin=b"y",
@@ -405,6 +449,10 @@ def run_case(tolb, case):
     export = case.get("export", ONE_PAYMENT)
     report = case.get("report", "Tolb.rpt")
     report_state = case.get("report_state", "absent")
+    # The CSV file, when the command line names one: "written" (a header
+    # row and whole rows), or left as it was.
+    csv_file = case.get("csv")
+    csv_state = case.get("csv_state", "absent")
     root = tempfile.mkdtemp(prefix="tolb_e2e_")
     try:
         broot = os.fsencode(root)
@@ -450,8 +498,11 @@ def run_case(tolb, case):
         after = snapshot(broot)
         report_key = os.path.normpath(fs_path(report))
         rewritten = report_state in ("written", "begun")
+        csv_key = os.path.normpath(fs_path(csv_file)) if csv_file else None
         for key, old in before.items():
             if key == report_key and rewritten:
+                continue
+            if key == csv_key and csv_state == "written":
                 continue
             if after.get(key) != old:
                 what = "export" if key == os.path.normpath(
@@ -478,6 +529,19 @@ def run_case(tolb, case):
                     problems.append("report lacks %r" % case["report_has"])
                 if "report_lacks" in case and case["report_lacks"] in got:
                     problems.append("report holds %r" % case["report_lacks"])
+        if csv_state == "written":
+            if csv_key in appeared:
+                appeared.remove(csv_key)
+            got = after.get(csv_key)
+            if not isinstance(got, bytes) or not got.startswith(CSV_HEADER):
+                problems.append("CSV file %r was not written: %s"
+                                % (csv_file, show(got, 200)))
+            elif not got.endswith(b"\r\n"):
+                problems.append("CSV file ends in a part of a row: %s"
+                                % show(got[-200:]))
+            elif "csv_rows" in case and got.count(b"\r\n") - 1 != case["csv_rows"]:
+                problems.append("CSV file holds %d rows, expected %d"
+                                % (got.count(b"\r\n") - 1, case["csv_rows"]))
         if appeared:
             problems.append("unexpected new entries: %r" % appeared)
     finally:
