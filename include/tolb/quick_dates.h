@@ -37,7 +37,13 @@ inline std::optional<std::int32_t> plain_field(char first, char second) {
 // The day number of a 7- or 8-character text made of plain fields. Such a
 // text is too short to carry a four-digit year, so the two-digit year is read
 // through the 1950 to 2049 window.
-inline std::optional<std::int32_t> plain_day_number(std::string_view text) {
+struct plain_date {
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t year = 0;  // in full
+};
+
+inline std::optional<plain_date> plain_date_of(std::string_view text) {
   char work[8];
   if (text.size() == 8) {
     text.copy(work, 8);
@@ -53,7 +59,15 @@ inline std::optional<std::int32_t> plain_day_number(std::string_view text) {
   if (!month || !day || !year) {
     return std::nullopt;
   }
-  return day_number(*month, *day, *year + (*year >= 50 ? 1900 : 2000));
+  return plain_date{*month, *day, *year + (*year >= 50 ? 1900 : 2000)};
+}
+
+inline std::optional<std::int32_t> plain_day_number(std::string_view text) {
+  std::optional<plain_date> date = plain_date_of(text);
+  if (!date) {
+    return std::nullopt;
+  }
+  return day_number(date->month, date->day, date->year);
 }
 
 }  // namespace quick_dates_detail
@@ -67,6 +81,29 @@ inline std::int16_t quick_day_span(std::string_view later, std::string_view earl
   }
   std::int32_t span = *later_number - *earlier_number + 1;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(span));
+}
+
+// put_iso_date(to, text), by the short cut when the text allows it.
+inline char* quick_iso_date(char* to, std::string_view text) {
+  std::optional<quick_dates_detail::plain_date> date = quick_dates_detail::plain_date_of(text);
+  if (!date) {
+    return put_iso_date(to, text);
+  }
+  if (date->month < 1 || date->month > 12 || date->day < 1 || date->day > 31) {
+    return to;
+  }
+  auto two = [&to](std::int32_t value) {
+    to[0] = static_cast<char>('0' + value / 10);
+    to[1] = static_cast<char>('0' + value % 10);
+    to += 2;
+  };
+  two(date->year / 100);
+  two(date->year % 100);
+  *to++ = '-';
+  two(date->month);
+  *to++ = '-';
+  two(date->day);
+  return to;
 }
 
 // month_key(text) written into `key` (room for 5 characters), its length

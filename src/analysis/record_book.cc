@@ -105,7 +105,7 @@ struct csv_row {
 char* put_csv_row(char* to, const record_fields& record, const csv_row& row) {
   to = put_text(to, row.kind);
   *to++ = ',';
-  to = put_iso_date(to, record.date);
+  to = quick_iso_date(to, record.date);
   *to++ = ',';
   to = put_csv_field(to, row.amount);
   *to++ = ',';
@@ -118,7 +118,7 @@ char* put_csv_row(char* to, const record_fields& record, const csv_row& row) {
   if (row.xmit) {
     to = put_csv_field(to, first_word(record.address));
     *to++ = ',';
-    to = put_iso_date(to, rest_after_first_word(record.address).substr(0, 15));
+    to = quick_iso_date(to, rest_after_first_word(record.address).substr(0, 15));
     *to++ = ',';
     to = put_int(to, row.lead_time, 0);
   } else {

@@ -56,6 +56,45 @@ TEST(quick_dates, month_key_as_the_general_routine) {
   }
 }
 
+TEST(quick_dates, iso_date_as_the_general_routine) {
+  for (const std::string& text : date_texts()) {
+    char quick[16];
+    char general[16];
+    std::string got(quick, static_cast<std::size_t>(quick_iso_date(quick, text) - quick));
+    std::string want(general, static_cast<std::size_t>(put_iso_date(general, text) - general));
+    ASSERT_EQ(got, want) << "'" << text << "'";
+  }
+}
+
+// The CSV's dates through the same year rules as day_span.
+TEST(dates, iso_date_table) {
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {" 1/15/93", "1993-01-15"},
+      {"1/15/93", "1993-01-15"},
+      {" 1/20'93", "1993-01-20"},
+      {"12/31/49", "2049-12-31"},
+      {" 1/ 1/50", "1950-01-01"},
+      {"01/15/2003", "2003-01-15"},
+      {"1/15/2003", "2003-01-15"},
+      {"12/31/1999 PAID", "1999-12-31"},
+      {" 1/15'2003", "2003-01-15"},
+      {"*****", ""},
+      {"", ""},
+      {"13/01/93", ""},
+      {" 1/ 0/93", ""},
+      {"ab/cd/ef", ""},
+  };
+  for (const auto& c : cases) {
+    char text[16];
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(put_iso_date(text, c.text) - text)),
+              c.want)
+        << "'" << c.text << "'";
+  }
+}
+
 TEST(quick_dates, packed_month_keys_equal_when_the_keys_are) {
   std::vector<std::string> texts = date_texts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
