@@ -2,6 +2,9 @@
 #include "fuzz_run.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +36,10 @@ struct run_setup {
   fault injected = fault::none;
   std::uint64_t fault_at = 0;
   bool sole_request = false;  // usage screen or version: no files at all
+  bool csv = false;           // the payments also go to a CSV file
 };
+
+constexpr std::string_view k_csv_path = "pay.csv";
 
 run_setup decode(const std::uint8_t* control) {
   run_setup setup;
@@ -92,6 +98,11 @@ run_setup decode(const std::uint8_t* control) {
       break;
   }
   setup.today = {1900 + control[1], 1 + control[2] % 12, 1 + control[3] % 31};
+  // The month takes control[2] % 12 only; the bit above chooses the CSV.
+  if (!setup.sole_request && (control[2] / 12) % 2 == 1) {
+    setup.csv = true;
+    args.insert(args.begin(), {"--csv", std::string(k_csv_path)});
+  }
   setup.key_test = control[4];
   switch (control[5] & 3) {
     case 0:
@@ -116,6 +127,7 @@ struct run_result {
   int status = 0;
   std::string console;
   std::optional<std::string> report;  // absent: no report file afterwards
+  std::optional<std::string> csv;     // absent: no CSV file afterwards
   bool export_intact = false;
 };
 
@@ -170,6 +182,10 @@ run_result run_once(const run_setup& setup, const std::string& bytes, bool with_
   if (auto found = fake.files.files.find(setup.report_path); found != fake.files.files.end()) {
     result.report = found->second;
   }
+  if (auto found = fake.files.files.find(std::string(k_csv_path));
+      found != fake.files.files.end()) {
+    result.csv = found->second;
+  }
   auto source = fake.files.files.find(std::string(k_export));
   result.export_intact = source != fake.files.files.end() && source->second == bytes;
   return result;
@@ -187,8 +203,111 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return count;
 }
 
+// The rows of a CSV file as RFC 4180 reads them: fields apart by commas,
+// quoted ones with their quotes doubled, rows ended by CR LF; nothing when
+// the text is not such a file of rows of `fields` fields.
+std::optional<std::vector<std::vector<std::string>>> csv_rows(std::string_view text,
+                                                              std::size_t fields) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row(1);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char c = text[at];
+    if (c == '"' && row.back().empty()) {
+      ++at;
+      for (;;) {
+        if (at >= text.size()) {
+          return std::nullopt;
+        }
+        if (text[at] == '"') {
+          if (at + 1 < text.size() && text[at + 1] == '"') {
+            row.back() += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        row.back() += text[at++];
+      }
+      if (at < text.size() && text[at] != ',' && text[at] != '\r') {
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (c == ',') {
+      row.emplace_back();
+    } else if (c == '\r') {
+      if (at + 1 >= text.size() || text[at + 1] != '\n') {
+        return std::nullopt;
+      }
+      if (row.size() != fields) {
+        return std::nullopt;
+      }
+      rows.push_back(std::move(row));
+      row.assign(1, std::string());
+      ++at;
+    } else if (c == '"' || c == '\n') {
+      return std::nullopt;
+    } else {
+      row.back() += c;
+    }
+    ++at;
+  }
+  if (row.size() != 1 || !row.back().empty()) {
+    return std::nullopt;  // a last row without its line end
+  }
+  return rows;
+}
+
+// The number printed after the last `label` of the report.
+std::optional<long> figure_after(std::string_view report, std::string_view label) {
+  std::size_t at = report.rfind(label);
+  if (at == report.npos) {
+    return std::nullopt;
+  }
+  return std::strtol(std::string(report.substr(at + label.size(), 24)).c_str(), nullptr, 10);
+}
+
+// The CSV file holds whole rows whatever way the run ended, and after a
+// normal end one row for each payment and each stopped payment.
+std::string check_csv(const run_result& run) {
+  if (!run.csv) {
+    return {};
+  }
+  std::optional<std::vector<std::vector<std::string>>> rows = csv_rows(*run.csv, 9);
+  if (!rows || (!rows->empty() && (*rows)[0][0] != "class")) {
+    return "a CSV file that is not whole rows of nine fields";
+  }
+  if (run.status != 0 || rows->empty()) {
+    return {};
+  }
+  std::size_t payments = 0;
+  std::size_t stopped = 0;
+  for (std::size_t i = 1; i < rows->size(); ++i) {
+    const std::string& kind = (*rows)[i][0];
+    if (kind == "stopped") {
+      ++stopped;
+    } else if (kind == "transmitted" || kind == "pending") {
+      ++payments;
+    } else {
+      return "a CSV row of no class";
+    }
+  }
+  std::optional<long> listed = figure_after(*run.report, "Electronic Pymts:");
+  std::optional<long> stops = figure_after(*run.report, "Number  Of E-PMTs Stopped : ");
+  if (!listed || static_cast<std::size_t>(*listed) != payments ||
+      static_cast<std::size_t>(stops.value_or(0)) != stopped) {
+    return "CSV rows that are not the report's detail lines";
+  }
+  return {};
+}
+
 // The promises every run keeps, whatever its input.
 std::string check_run(const run_setup& setup, const run_result& run) {
+  if (std::string problem = check_csv(run); !problem.empty()) {
+    return problem;
+  }
   if (!run.export_intact) {
     return "the export changed";
   }
@@ -254,7 +373,7 @@ std::string compare_read_ahead(const run_setup& setup, const std::string& bytes)
   run_result alone = run_once(setup, big, true, 0);
   run_result ahead = run_once(setup, big, true, 2);
   if (alone.status != ahead.status || alone.console != ahead.console ||
-      alone.report != ahead.report) {
+      alone.report != ahead.report || alone.csv != ahead.csv) {
     return "reading ahead changed the run";
   }
   return {};
