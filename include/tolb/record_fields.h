@@ -21,4 +21,22 @@ struct record_fields {
   float amount = 0.0f;
 };
 
+// The fields of a record that keeps each as a text of its own or as a view
+// into the export (each with a view()).
+template <class Record>
+record_fields fields_of(const Record& record) {
+  record_fields all;
+  all.date = record.date.view();
+  all.amount_text = record.amount_text.view();
+  all.check_number = record.check_number.view();
+  all.payee = record.payee.view();
+  all.payee_whole = record.payee_whole.view();
+  all.address = record.address.view();
+  all.memo = record.memo.view();
+  all.stop_note = record.stop_note.view();
+  all.cleared = record.cleared.view();
+  all.amount = record.amount;
+  return all;
+}
+
 }  // namespace tolb

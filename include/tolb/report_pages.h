@@ -9,21 +9,15 @@
 #include <memory>
 #include <string_view>
 
+#include "tolb/buffered_output.h"
 #include "tolb/platform.h"
 
 namespace tolb {
 
-class report_pages {
+// The report is written through a large buffer, each write checked (see
+// buffered_output: attach, close and abandon).
+class report_pages : public buffered_output {
  public:
-  report_pages();
-  ~report_pages();
-  report_pages(const report_pages&) = delete;
-  report_pages& operator=(const report_pages&) = delete;
-
-  // Takes the opened report; on_failure runs when buffered text cannot be
-  // written out (it is expected to stop the run).
-  void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
-  bool is_open() const { return m_file != nullptr; }
 
   // Appends text to the report, each line feed as CR LF.
   void write(std::string_view text);
@@ -51,45 +45,14 @@ class report_pages {
   // Keeps the text written at the start of reserve()'s room, up to `end`.
   void commit(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
 
-  // Where the text and the page stand, to go back to as long as the report
-  // was not written out since.
-  struct text_mark {
-    std::size_t used = 0;
-    std::int64_t page_number = 0;
-    std::int64_t page_lines = 0;
-  };
-  text_mark mark() const { return {m_used, page_number, page_lines}; }
-  void rewind(const text_mark& mark) {
-    m_used = mark.used;
-    page_number = mark.page_number;
-    page_lines = mark.page_lines;
-  }
-
-  // Writes out the buffer and closes the report; false when either failed.
-  bool close();
-  // Closes without a word about failures, for a run that is already stopping.
-  void abandon();
-
   std::int64_t page_number = 0;
   std::int64_t page_lines = 1;
   bool summary_mode = false;
 
  private:
-  // Written out in large blocks; a block leaves room for one whole piece of
-  // text with every line feed doubled, so a piece never needs two flushes.
-  static constexpr std::size_t k_buffer_size = 256 << 10;
+  // A block leaves room for one whole piece of text with every line feed
+  // doubled, so a piece never needs two flushes.
   static constexpr std::size_t k_flush_at = k_buffer_size / 2;
-
-  bool write_out();
-  // Writes out the buffer, and tells on_failure once when that failed.
-  void make_room();
-  void fail();
-
-  std::unique_ptr<output_file> m_file;
-  std::function<void()> m_on_failure;
-  std::unique_ptr<char[]> m_buffer;
-  std::size_t m_used = 0;
-  bool m_failed = false;
 };
 
 // Helpers that build report text in its stored form, each returning the end

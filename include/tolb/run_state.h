@@ -69,20 +69,7 @@ struct qif_record {
 
   // Back to the values every record starts from, the amount included.
   void reset();
-  record_fields fields() const {
-    record_fields all;
-    all.date = date.view();
-    all.amount_text = amount_text.view();
-    all.check_number = check_number.view();
-    all.payee = payee.view();
-    all.payee_whole = payee_whole.view();
-    all.address = address.view();
-    all.memo = memo.view();
-    all.stop_note = stop_note.view();
-    all.cleared = cleared.view();
-    all.amount = amount;
-    return all;
-  }
+  record_fields fields() const { return fields_of(*this); }
 };
 
 // What the run's helpers hold that the run alone would not: asked for when

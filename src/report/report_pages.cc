@@ -10,44 +10,6 @@
 
 namespace tolb {
 
-report_pages::report_pages() = default;
-
-report_pages::~report_pages() {
-  abandon();
-}
-
-void report_pages::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
-  m_file = std::move(file);
-  m_on_failure = std::move(on_failure);
-  m_buffer.reset(new char[k_buffer_size]);
-  m_used = 0;
-  m_failed = false;
-}
-
-bool report_pages::write_out() {
-  if (m_used > 0 && !m_failed) {
-    m_failed = !m_file->write(m_buffer.get(), m_used);
-  }
-  m_used = 0;
-  return !m_failed;
-}
-
-void report_pages::fail() {
-  m_failed = true;
-  m_used = 0;
-  if (m_on_failure) {
-    auto on_failure = std::move(m_on_failure);
-    m_on_failure = nullptr;
-    on_failure();
-  }
-}
-
-void report_pages::make_room() {
-  if (!write_out()) {
-    fail();
-  }
-}
-
 void report_pages::write(std::string_view text) {
   if (!m_file) {
     return;
@@ -100,26 +62,6 @@ void report_pages::print(const char* format, ...) {
   va_end(args);
   large.pop_back();
   write(large);
-}
-
-bool report_pages::close() {
-  if (!m_file) {
-    return true;
-  }
-  bool written = write_out();
-  bool closed = m_file->close();
-  m_file.reset();
-  m_on_failure = nullptr;
-  return written && closed;
-}
-
-void report_pages::abandon() {
-  if (m_file) {
-    write_out();
-    m_file->close();
-    m_file.reset();
-  }
-  m_on_failure = nullptr;
 }
 
 char* put_int(char* to, std::int64_t value, std::size_t width) {

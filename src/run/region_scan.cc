@@ -98,20 +98,7 @@ struct region_record {
     amount = 0.0f;
     address_lines = 0;
   }
-  record_fields fields() const {
-    record_fields all;
-    all.date = date.view();
-    all.amount_text = amount_text.view();
-    all.check_number = check_number.view();
-    all.payee = payee.view();
-    all.payee_whole = payee_whole.view();
-    all.address = address.view();
-    all.memo = memo.view();
-    all.stop_note = stop_note.view();
-    all.cleared = cleared.view();
-    all.amount = amount;
-    return all;
-  }
+  record_fields fields() const { return fields_of(*this); }
 };
 
 // The region's side of the line actions: amounts and dates are kept for the

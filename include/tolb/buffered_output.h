@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// An output file written through a large buffer, every write checked: the
+// first failed write-out tells on_failure once, and nothing is written
+// behind it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "tolb/platform.h"
+
+namespace tolb {
+
+class buffered_output {
+ public:
+  buffered_output() = default;
+  ~buffered_output() { abandon(); }
+  buffered_output(const buffered_output&) = delete;
+  buffered_output& operator=(const buffered_output&) = delete;
+
+  // Takes the opened file; on_failure runs when buffered text cannot be
+  // written out (it is expected to stop the run).
+  void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
+  bool is_open() const { return m_file != nullptr; }
+  // Writes out the buffer and closes the file; false when either failed.
+  bool close();
+  // Closes without a word about failures, for a run that is already stopping.
+  void abandon();
+
+ protected:
+  // Written out in large blocks.
+  static constexpr std::size_t k_buffer_size = 256 << 10;
+
+  // Writes out the buffer, and tells on_failure once when that failed.
+  void make_room();
+
+  std::unique_ptr<output_file> m_file;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_used = 0;
+
+ private:
+  bool write_out();
+
+  std::function<void()> m_on_failure;
+  bool m_failed = false;
+};
+
+}  // namespace tolb

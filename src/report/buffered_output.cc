@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/buffered_output.h"
+
+namespace tolb {
+
+void buffered_output::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
+  m_file = std::move(file);
+  m_on_failure = std::move(on_failure);
+  m_buffer.reset(new char[k_buffer_size]);
+  m_used = 0;
+  m_failed = false;
+}
+
+bool buffered_output::write_out() {
+  if (m_used > 0 && !m_failed) {
+    m_failed = !m_file->write(m_buffer.get(), m_used);
+  }
+  m_used = 0;
+  return !m_failed;
+}
+
+void buffered_output::make_room() {
+  if (write_out()) {
+    return;
+  }
+  if (m_on_failure) {
+    auto on_failure = std::move(m_on_failure);
+    m_on_failure = nullptr;
+    on_failure();
+  }
+}
+
+bool buffered_output::close() {
+  if (!m_file) {
+    return true;
+  }
+  bool written = write_out();
+  bool closed = m_file->close();
+  m_file.reset();
+  m_on_failure = nullptr;
+  return written && closed;
+}
+
+void buffered_output::abandon() {
+  if (m_file) {
+    write_out();
+    m_file->close();
+    m_file.reset();
+  }
+  m_on_failure = nullptr;
+}
+
+}  // namespace tolb
