@@ -18,7 +18,6 @@ namespace tolb {
 // buffered_output: attach, close and abandon).
 class report_pages : public buffered_output {
  public:
-
   // Appends text to the report, each line feed as CR LF.
   void write(std::string_view text);
   // Formats like printf and appends the result.

@@ -321,7 +321,9 @@ class signal_in_mid_scan(tolb_case):
                 continue
             self.assertEqual(run.status, 128 + signal.SIGTERM, run.console[-200:])
             self.assertTrue(run.console.endswith(USER_ABORT + GOODBYE), run.console[-200:])
-            self.assertNotIn(b"-Done!", run.console)
+            if b"-Done!" in run.console:
+                records *= 4  # the signal came after the scan, while the report was closed
+                continue
             report = self.read("r.rpt")
             self.assertTrue(report.startswith(b"\r\n\r\n"))
             if b"PAYEE" not in report:

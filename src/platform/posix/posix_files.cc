@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "../background_output.h"
 #include "posix_parts.h"
 #include "posix_terminal.h"
 
@@ -172,6 +173,9 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
   }
   result.status = report_open_status::opened;
   result.file = std::make_unique<posix_output_file>(fd);
+  if (m_background != nullptr) {
+    result.file = written_in_background(std::move(result.file), *m_background);
+  }
   return result;
 }
 

@@ -90,8 +90,11 @@ class posix_files final : public file_port {
   report_open_result open_report(const std::string& path) override;
   bool same_file(const std::string& first, const std::string& second) override;
   report_open_result open_further_output(const std::string& path) override;
+  // From now on outputs are written by a thread of their own.
+  void write_in_background(thread_port& threads) { m_background = &threads; }
 
  private:
+  thread_port* m_background = nullptr;
   report_open_result open_output(const std::string& path, bool further);
 
   bool m_have_export = false;

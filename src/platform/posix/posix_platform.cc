@@ -36,6 +36,11 @@ posix_platform::posix_platform() {
   m_parts = std::make_unique<parts>();
   unsigned workers = scan_workers_from(std::getenv("TOLB_WORKERS"))
                          .value_or(scan_workers_for(posix::usable_processors()));
+  // With workers beside it the run is the limit, and writing the report
+  // out is a large part of its work.
+  if (workers >= k_workers_for_background_writes) {
+    m_parts->files.write_in_background(m_parts->threads);
+  }
   m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
                                                    m_parts->clock, m_parts->files, m_parts->memory,
                                                    &m_parts->threads, workers});
