@@ -44,13 +44,6 @@ class large_block {
   large_block& operator=(const large_block&) = delete;
 
   void* data() const { return m_data; }
-  // The block's large pages, for make_present.
-  std::size_t large_pages() const {
-    return m_bytes < k_system_bytes ? 0 : (m_bytes + k_system_bytes - 1) / k_system_bytes;
-  }
-  // Makes large pages `first` up to `end` present now, as block_use::whole
-  // does for all; a few threads may do shares of one block at once.
-  void make_present(std::size_t first, std::size_t end);
   std::size_t size() const { return m_bytes; }
   explicit operator bool() const { return m_data != nullptr; }
 

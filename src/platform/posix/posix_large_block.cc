@@ -90,13 +90,6 @@ large_block::large_block(std::size_t bytes, block_use use) {
   m_use = use;
 }
 
-void large_block::make_present(std::size_t first, std::size_t end) {
-  end = std::min(end, large_pages());
-  if (first < end) {
-    make_pages_present(static_cast<char*>(m_data) + first * k_page, (end - first) * k_page);
-  }
-}
-
 void large_block::release() {
   if (m_data == nullptr) {
     return;

@@ -20,17 +20,6 @@ large_block::large_block(std::size_t bytes, block_use use) {
   m_bytes = m_data != nullptr ? bytes : 0;
 }
 
-void large_block::make_present(std::size_t first, std::size_t end) {
-  if (end > large_pages()) {
-    end = large_pages();
-  }
-  auto* bytes = static_cast<volatile char*>(m_data);
-  for (std::size_t at = first * k_system_bytes; at < end * k_system_bytes && at < m_bytes;
-       at += 4096) {
-    bytes[at] = 0;
-  }
-}
-
 void large_block::release() {
   if (m_data == nullptr) {
     return;
