@@ -272,6 +272,23 @@ TEST(fault_injection, every_payee_node_fails_in_turn) {
   EXPECT_EQ(beyond.report, clean_run().report);
 }
 
+// The helpers' memory (a block and its book for each worker) is asked for
+// before the scan begins; whichever slot is refused, the run goes on with
+// fewer workers, alone, or with the stream reading by itself, and gives the
+// clean run's report.
+TEST(fault_injection, every_slot_of_the_helpers_is_refused_in_turn) {
+  for (std::uint64_t slot = 1; slot <= 6; ++slot) {
+    SCOPED_TRACE("slot " + std::to_string(slot) + " and all after it refused");
+    run_outcome run = run_big([slot](testing::fake_platform& fake) {
+      fake.services.scan_workers = 3;
+      fake.memory.fail_slots_from = slot;
+    });
+    EXPECT_EQ(run.status, k_status_ok);
+    EXPECT_TRUE(run.report == clean_run().report);
+    EXPECT_EQ(run.console, clean_run().console);
+  }
+}
+
 TEST(fault_injection, the_listing_lines_fail) {
   const run_outcome& clean = clean_run();
   run_outcome run = run_big([](testing::fake_platform& fake) { fake.memory.fail_listing = true; });
