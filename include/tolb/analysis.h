@@ -45,10 +45,9 @@ month_fee monthly_fee(std::int64_t count, bool extra_rate);
 
 // Counts one payment to `payee`; a failed allocation stops the run.
 void add_payee(run_state& run, std::string_view payee, float amount);
-// The same without stopping: false when no memory was had for a new payee
-// (nothing is counted then).
-bool try_add_payee(run_state& run, std::string_view payee, float amount);
-// The same with the payee's hash under the ledger's key, made already.
+// The same without stopping, with the payee's hash under the ledger's key
+// made already: false when no memory was had for a new payee (nothing is
+// counted then).
 bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Writes the sorted master payee listing and its totals line.
 void print_payee_list(run_state& run, payee_node* head);

@@ -143,10 +143,6 @@ class payee_listing {
 
 }  // namespace
 
-bool try_add_payee(run_state& run, std::string_view payee, float amount) {
-  return try_add_payee(run, payee, run.ledger.hash(payee), amount);
-}
-
 bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
   payee_ledger& ledger = run.ledger;
   payee_node* node = ledger.find(payee, hash);
@@ -169,7 +165,7 @@ bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, f
 }
 
 void add_payee(run_state& run, std::string_view payee, float amount) {
-  if (!try_add_payee(run, payee, amount)) {
+  if (!try_add_payee(run, payee, run.ledger.hash(payee), amount)) {
     stop_no_memory(run);
   }
 }

@@ -81,14 +81,10 @@ char* put_csv_field(char* to, std::string_view text) {
   return to;
 }
 
-// The confirmation number of transmission data: its first word.
+// The confirmation number of transmission data: its first word, up to the
+// white space that rest_after_first_word skips.
 std::string_view first_word(std::string_view text) {
-  std::string_view rest = rest_after_first_word(text);
-  std::string_view word = text.substr(0, text.size() - rest.size());
-  while (!word.empty() && (word.back() == ' ' || (word.back() >= '\t' && word.back() <= '\r'))) {
-    word.remove_suffix(1);
-  }
-  return word;
+  return text.substr(0, text.find_first_of(" \t\n\v\f\r"));
 }
 
 // What a CSV row takes beyond the record's own fields.

@@ -98,15 +98,10 @@ report_open_result fake_files::open_output(const std::string& path, bool further
     result.status = report_open_status::is_report;
     return result;
   }
-  if (further) {
-    std::string& bytes = files[target];
-    bytes.clear();
-    result.status = report_open_status::opened;
-    result.file = std::make_unique<fake_output>(bytes, *this);
-    return result;
+  if (!further) {
+    m_report = target;
+    ++reports_opened;
   }
-  m_report = target;
-  ++reports_opened;
   std::string& bytes = files[target];
   bytes.clear();
   result.status = report_open_status::opened;
