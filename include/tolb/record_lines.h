@@ -43,8 +43,13 @@ template <class Sink, class Record>
 void take_amount(Sink& sink, Record& record, std::string_view line) {
   bool debit = holds_at(line, 1, '-');
   record.amount_text.assign(field_text(line, debit ? 2 : 1));
-  strip_commas(record.amount_text);
-  if (std::optional<float> value = parse_amount(record.amount_text.view())) {
+  // An amount that reads as plain digits holds no comma to take out.
+  std::optional<float> value = parse_plain_amount(record.amount_text.view());
+  if (!value) {
+    strip_commas(record.amount_text);
+    value = parse_amount(record.amount_text.view());
+  }
+  if (value) {
     record.amount = *value;
   }
   sink.amount_line(debit, record.amount);

@@ -33,8 +33,21 @@ static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines 
 
 constexpr std::uint64_t k_none = ~std::uint64_t{0};
 
-// Blocks taken apart ahead and waiting for the run, beyond one per worker.
-constexpr unsigned k_spare_slots = 2;
+// Slots beyond one per worker: for blocks taken apart ahead and waiting for
+// the run, and for the blocks the run takes apart itself while it would
+// otherwise wait. It does so only while a slot stays free for each worker,
+// or the workers would stand idle until it is done. With up to three
+// workers the run waits often, and the slots for that are few; with more,
+// the workers wait on the run, and two spare slots keep them going.
+constexpr std::size_t k_spare_slots = 2;
+constexpr std::size_t k_most_workers_helped = 3;
+std::size_t slots_for(unsigned workers) {
+  if (workers == 0) {
+    return 1;
+  }
+  std::size_t spare = workers <= k_most_workers_helped ? workers + 1 : k_spare_slots;
+  return workers + std::max(spare, k_spare_slots);
+}
 
 // Where each room of a slot lies in the slot's one block of memory.
 template <typename T>
@@ -118,6 +131,10 @@ class pipeline final : public block_pipeline {
   // failed before. Called under m_read_mutex.
   bool read_block(std::uint64_t number, slot& target);
   void take_apart(slot& block) const;
+  // The run, rather than wait for its block, reads and takes apart the next
+  // block nobody has read yet, when a slot is free for it and no worker is
+  // reading; false when it could not.
+  bool take_apart_next();
   void stop_workers();
   slot& slot_of(std::uint64_t number) {
     return m_slots[m_only_slot != k_none ? m_only_slot : number % m_slots.size()];
@@ -166,7 +183,7 @@ class pipeline final : public block_pipeline {
 };
 
 bool pipeline::make_slots(unsigned workers) {
-  std::size_t wanted = workers == 0 ? 1 : workers + k_spare_slots;
+  std::size_t wanted = slots_for(workers);
   try {
     m_slots.reserve(wanted);
     while (m_slots.size() < wanted) {
@@ -259,6 +276,30 @@ void pipeline::take_apart(slot& block) const {
   block.has_region = block.region.book.records > 0;
 }
 
+bool pipeline::take_apart_next() {
+  std::unique_lock read_lock(m_read_mutex, std::try_to_lock);
+  if (!read_lock.owns_lock()) {
+    return false;
+  }
+  std::uint64_t number = m_next_read;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping || free_from(number) <= m_threads.size()) {
+      return false;
+    }
+  }
+  slot& block = slot_of(number);
+  if (!read_block(number, block)) {
+    return false;
+  }
+  ++m_next_read;
+  read_lock.unlock();
+  take_apart(block);
+  std::lock_guard lock(m_mutex);
+  block.ready = number;
+  return true;
+}
+
 void pipeline::work() {
   for (;;) {
     slot* block = nullptr;
@@ -324,10 +365,15 @@ export_block pipeline::next_block() {
     }
   } else {
     std::unique_lock lock(m_mutex);
-    if (block.ready != number) {
-      m_run_waits = true;
-      m_block_ready.wait(lock, [&] { return block.ready == number; });
-      m_run_waits = false;
+    while (block.ready != number) {
+      lock.unlock();
+      bool helped = take_apart_next();
+      lock.lock();
+      if (!helped && block.ready != number) {
+        m_run_waits = true;
+        m_block_ready.wait(lock, [&] { return block.ready == number; });
+        m_run_waits = false;
+      }
     }
   }
   m_handed = number + 1;
