@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tolb/analysis.h"
+#include "tolb/fork_join.h"
 #include "tolb/large_block.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
@@ -91,6 +92,28 @@ bool slot_before(const listing_slot& a, const listing_slot& b) {
 // there in as few pieces as the page headers allow.
 constexpr std::size_t k_batch_lines = 2048;
 
+// A listing of this many payees on is sorted and made in parts side by side
+// when the run has helpers; for a smaller one, starting threads costs more
+// than the parts save.
+constexpr std::size_t k_listing_in_parts = 65536;
+
+unsigned listing_parts(const run_state& run, std::size_t count) {
+  if (run.sys.threads == nullptr || run.sys.scan_workers == 0 || count < k_listing_in_parts) {
+    return 1;
+  }
+  return std::min(run.sys.scan_workers + 1, k_most_parts);
+}
+
+// Part i of `parts` nearly equal parts of `count` is [bounds[i], bounds[i + 1]).
+using part_bounds = std::array<std::size_t, k_most_parts + 1>;
+part_bounds bounds_of_parts(std::size_t count, unsigned parts) {
+  part_bounds bounds{};
+  for (unsigned i = 0; i <= parts; ++i) {
+    bounds[i] = count * i / parts;
+  }
+  return bounds;
+}
+
 // The slots of all nodes, sorted in the order of their lines; in the
 // ledger's index (whose work is done) when it is large enough.
 class payee_listing {
@@ -108,14 +131,47 @@ class payee_listing {
     return static_cast<bool>(m_slot_block);
   }
 
-  void sort(const std::vector<std::span<const payee_node>>& runs) {
+  // Sorts in `parts` parts side by side, which are then merged two by two
+  // into a second room and back; on the calling thread alone when that room
+  // cannot be had. The order is the same either way: slots that sort alike
+  // make the same line.
+  void sort(const std::vector<std::span<const payee_node>>& runs, run_state& run, unsigned parts) {
     std::size_t at = 0;
-    for (std::span<const payee_node> run : runs) {
-      for (const payee_node& node : run) {
+    for (std::span<const payee_node> run_of_nodes : runs) {
+      for (const payee_node& node : run_of_nodes) {
         new (&m_slots[at++]) listing_slot(slot_of(node));
       }
     }
-    std::sort(m_slots, m_slots + m_count, slot_before);
+    if (parts > 1 &&
+        run.sys.memory.allow(allocation_kind::listing_lines, m_count * sizeof(listing_slot))) {
+      m_merge_block = large_block(m_count * sizeof(listing_slot), block_use::mapped);
+    }
+    if (!m_merge_block) {
+      std::sort(m_slots, m_slots + m_count, slot_before);
+      return;
+    }
+    part_bounds bounds = bounds_of_parts(m_count, parts);
+    listing_slot* from = m_slots;
+    auto* to = static_cast<listing_slot*>(m_merge_block.data());
+    fork_join(run.sys.threads, parts, [&](unsigned part) {
+      std::sort(from + bounds[part], from + bounds[part + 1], slot_before);
+    });
+    for (unsigned sorted = parts; sorted > 1;) {
+      unsigned merged = (sorted + 1) / 2;
+      fork_join(run.sys.threads, merged, [&](unsigned pair) {
+        std::size_t low = bounds[2 * pair];
+        std::size_t middle = bounds[std::min(2 * pair + 1, sorted)];
+        std::size_t high = bounds[std::min(2 * pair + 2, sorted)];
+        std::merge(from + low, from + middle, from + middle, from + high, to + low, slot_before);
+      });
+      for (unsigned pair = 0; pair < merged; ++pair) {
+        bounds[pair] = bounds[2 * pair];
+      }
+      bounds[merged] = m_count;
+      sorted = merged;
+      std::swap(from, to);
+    }
+    m_slots = from;
   }
 
   std::size_t count() const { return m_count; }
@@ -138,7 +194,56 @@ class payee_listing {
  private:
   std::size_t m_count = 0;
   large_block m_slot_block;
+  large_block m_merge_block;
   listing_slot* m_slots = nullptr;
+};
+
+// All lines of a listing made in parts side by side, each part into rooms
+// of its own, before any is written.
+class listing_lines_in_parts {
+ public:
+  // False, with nothing made, when the rooms cannot be had.
+  bool make(run_state& run, const payee_listing& listing, unsigned parts) {
+    std::size_t count = listing.count();
+    if (!run.sys.memory.allow(allocation_kind::listing_lines,
+                              count * (k_listing_room + sizeof(std::uint32_t)))) {
+      return false;
+    }
+    m_parts = parts;
+    m_bounds = bounds_of_parts(count, parts);
+    for (unsigned part = 0; part < parts; ++part) {
+      std::size_t lines = m_bounds[part + 1] - m_bounds[part];
+      m_text[part] = large_block(lines * k_listing_room, block_use::mapped);
+      m_ends[part] = large_block(lines * sizeof(std::uint32_t), block_use::mapped);
+      if (!m_text[part] || !m_ends[part]) {
+        m_text = {};
+        m_ends = {};
+        return false;
+      }
+    }
+    fork_join(run.sys.threads, parts, [&](unsigned part) {
+      listing.make_lines(m_bounds[part], m_bounds[part + 1], text_of(part), ends_of(part));
+    });
+    return true;
+  }
+
+  void write(run_state& run) const {
+    for (unsigned part = 0; part < m_parts; ++part) {
+      write_counted_lines(run, text_of(part), ends_of(part), 0, m_bounds[part + 1] - m_bounds[part],
+                          k_listing_room);
+    }
+  }
+
+ private:
+  char* text_of(unsigned part) const { return static_cast<char*>(m_text[part].data()); }
+  std::uint32_t* ends_of(unsigned part) const {
+    return static_cast<std::uint32_t*>(m_ends[part].data());
+  }
+
+  unsigned m_parts = 0;
+  part_bounds m_bounds{};
+  std::array<large_block, k_most_parts> m_text;
+  std::array<large_block, k_most_parts> m_ends;
 };
 
 }  // namespace
@@ -176,6 +281,8 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
     stop_no_memory(run);
   }
   payee_listing listing;
+  listing_lines_in_parts lines_in_parts;
+  bool made_in_parts = false;
   std::unique_ptr<char[]> text;
   std::unique_ptr<std::uint32_t[]> ends;
   // The lines sort as finished text, so names that differ only in trailing
@@ -186,15 +293,22 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
     if (!listing.take_slots(count, run.ledger.release_index())) {
       stop_no_memory(run);
     }
-    listing.sort(run.ledger.node_runs());
-    text.reset(new char[k_batch_lines * k_listing_room]);
-    ends.reset(new std::uint32_t[k_batch_lines]);
+    unsigned parts = listing_parts(run, count);
+    listing.sort(run.ledger.node_runs(), run, parts);
+    made_in_parts = parts > 1 && lines_in_parts.make(run, listing, parts);
+    if (!made_in_parts) {
+      text.reset(new char[k_batch_lines * k_listing_room]);
+      ends.reset(new std::uint32_t[k_batch_lines]);
+    }
   } catch (const std::bad_alloc&) {
     stop_no_memory(run);
   }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");
-  for (std::size_t first = 0; first < count; first += k_batch_lines) {
+  if (made_in_parts) {
+    lines_in_parts.write(run);
+  }
+  for (std::size_t first = 0; !made_in_parts && first < count; first += k_batch_lines) {
     std::size_t end = std::min(count, first + k_batch_lines);
     listing.make_lines(first, end, text.get(), ends.get());
     write_counted_lines(run, text.get(), ends.get(), 0, end - first, k_listing_room);

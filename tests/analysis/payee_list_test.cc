@@ -152,15 +152,23 @@ TEST(print_payee_list, lists_alike_with_and_without_workers_whatever_order_the_n
       }
     }
     std::string text = export_of(payments);
-    std::string reports[2];
-    for (unsigned workers : {0u, 7u}) {
+    // With workers the listing is sorted and made in parts, unless the room
+    // for merging the parts, or for their lines, is refused.
+    struct way {
+      unsigned workers;
+      std::uint64_t listing_allowed;
+    };
+    const way ways[] = {{0, ~0ull}, {7, ~0ull}, {7, 1}, {7, 2}, {2, ~0ull}};
+    std::string reports[std::size(ways)];
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
       testing::fake_platform fake;
-      fake.services.scan_workers = workers;
+      fake.services.scan_workers = ways[i].workers;
+      fake.memory.listing_allowed = ways[i].listing_allowed;
       fake.files.files["a.qif"] = text;
       ASSERT_EQ(fake.run({"a.qif", "r.rpt"}), 0);
-      reports[workers == 0 ? 0 : 1] = fake.report("r.rpt");
+      reports[i] = fake.report("r.rpt");
+      EXPECT_TRUE(reports[i] == reports[0]) << "way " << i;
     }
-    EXPECT_TRUE(reports[0] == reports[1]);
     std::size_t first = reports[0].find("\r\n" + name_of(0) + " ");
     std::size_t last = reports[0].find("\r\n" + name_of(k_payees - 1) + " ");
     EXPECT_LT(first, last);

@@ -174,6 +174,9 @@ class fake_memory final : public memory_port {
  public:
   std::uint64_t fail_node_at = 0;  // k-th payee node is refused
   bool fail_listing = false;
+  // Listing allocations beyond this many are refused.
+  std::uint64_t listing_allowed = ~std::uint64_t{0};
+  std::uint64_t listings = 0;
   std::uint64_t nodes = 0;
   std::uint64_t fail_slots_from = 0;  // the k-th slot and all after are refused
   std::uint64_t slots = 0;
@@ -185,7 +188,7 @@ class fake_memory final : public memory_port {
     if (kind == allocation_kind::scan_slot) {
       return fail_slots_from == 0 || ++slots < fail_slots_from;
     }
-    return !fail_listing;
+    return !fail_listing && ++listings <= listing_allowed;
   }
 };
 
