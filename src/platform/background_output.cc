@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace tolb {
 namespace {
@@ -26,16 +25,31 @@ class background_output final : public output_file {
     if (m_failed) {
       return false;
     }
-    try {
-      m_block.assign(data, data + size);
-    } catch (const std::bad_alloc&) {
+    if (!make_block(size)) {
       lock.unlock();
       // Without room for the copy the run writes the block itself.
       return m_file->write(data, size);
     }
-    m_busy = true;
-    lock.unlock();
-    m_handed.notify_one();
+    std::memcpy(m_block.get(), data, size);
+    hand_over(size, lock);
+    return true;
+  }
+
+  // The block itself is kept for the writer, and the one written before
+  // goes back in its place: no copy is made.
+  bool write_block(std::unique_ptr<char[]>& block, std::size_t size,
+                   std::size_t capacity) override {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return !m_busy; });
+    if (m_failed) {
+      return false;
+    }
+    if (!make_block(capacity)) {
+      lock.unlock();
+      return m_file->write(block.get(), size);
+    }
+    std::swap(block, m_block);
+    hand_over(size, lock);
     return true;
   }
 
@@ -47,6 +61,22 @@ class background_output final : public output_file {
   }
 
  private:
+  // A block of at least `capacity` bytes for the writer; false when none
+  // can be had. Called with m_mutex held and the writer idle.
+  bool make_block(std::size_t capacity) {
+    if (m_block_capacity < capacity) {
+      m_block.reset(new (std::nothrow) char[capacity]);
+      m_block_capacity = m_block ? capacity : 0;
+    }
+    return m_block != nullptr;
+  }
+  void hand_over(std::size_t size, std::unique_lock<std::mutex>& lock) {
+    m_block_size = size;
+    m_busy = true;
+    lock.unlock();
+    m_handed.notify_one();
+  }
+
   void work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -55,7 +85,7 @@ class background_output final : public output_file {
         return;
       }
       lock.unlock();
-      bool written = m_file->write(m_block.data(), m_block.size());
+      bool written = m_file->write(m_block.get(), m_block_size);
       lock.lock();
       m_failed = m_failed || !written;
       m_busy = false;
@@ -77,7 +107,9 @@ class background_output final : public output_file {
   std::mutex m_mutex;
   std::condition_variable m_handed;  // the writer waits for a block
   std::condition_variable m_done;    // the run waits for the block before
-  std::vector<char> m_block;
+  std::unique_ptr<char[]> m_block;
+  std::size_t m_block_capacity = 0;
+  std::size_t m_block_size = 0;
   bool m_busy = false;
   bool m_failed = false;
   bool m_stopping = false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // An output file whose writes are made by a helper thread while the run goes
-// on: each block handed over is copied, and the run waits only when the
-// block before is still being written. A failed write is told at the next
-// write or at the close, and nothing is written behind it.
+// on: each block handed over is kept (or copied), and the run waits only
+// when the block before is still being written. A failed write is told at
+// the next write or at the close, and nothing is written behind it.
 #pragma once
 
 #include <memory>

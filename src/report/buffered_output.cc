@@ -13,7 +13,7 @@ void buffered_output::attach(std::unique_ptr<output_file> file, std::function<vo
 
 bool buffered_output::write_out() {
   if (m_used > 0 && !m_failed) {
-    m_failed = !m_file->write(m_buffer.get(), m_used);
+    m_failed = !m_file->write_block(m_buffer, m_used, k_buffer_size);
   }
   m_used = 0;
   return !m_failed;

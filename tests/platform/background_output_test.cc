@@ -34,10 +34,21 @@ TEST(background_output, writes_every_block_in_order) {
   std::string bytes;
   auto file = written_in_background(std::make_unique<recording_file>(bytes, 0), threads);
   std::string want;
+  // Every third block handed over whole, the writer's block coming back in
+  // its place, which is then filled anew.
+  constexpr std::size_t k_capacity = 300;
+  auto whole = std::make_unique<char[]>(k_capacity);
   for (int i = 0; i < 2000; ++i) {
-    std::string block(static_cast<std::size_t>(1 + i % 300), static_cast<char>('a' + i % 26));
+    std::string block(static_cast<std::size_t>(1 + i % k_capacity),
+                      static_cast<char>('a' + i % 26));
     want += block;
-    ASSERT_TRUE(file->write(block.data(), block.size()));
+    if (i % 3 == 0) {
+      block.copy(whole.get(), block.size());
+      ASSERT_TRUE(file->write_block(whole, block.size(), k_capacity));
+      ASSERT_NE(whole, nullptr);
+    } else {
+      ASSERT_TRUE(file->write(block.data(), block.size()));
+    }
   }
   EXPECT_TRUE(file->close());
   EXPECT_TRUE(bytes == want);
