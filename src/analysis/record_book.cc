@@ -137,13 +137,19 @@ std::int16_t lead_time_of(const record_fields& record) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
 }
 
-payment_item payment_of(const record_fields& record, std::uint8_t kind, hash_key key) {
-  payment_item payment;
+// The payment is made where it is kept, field by field: a whole copy of one
+// just made elsewhere would read its parts back before their stores are
+// done, and wait on each.
+payment_item& put_payment(payment_item* payments, std::uint32_t at, const record_fields& record,
+                          std::uint8_t kind, hash_key key) {
+  payment_item& payment = payments[at];
   std::string_view payee = record.payee;
   payment.payee_hash = payee_ledger::hash_name(payee, key);
   payment.amount = record.amount;
+  payment.lead_time = 0;
   payment.kind = kind;
   payment.payee_size = static_cast<std::uint8_t>(payee.size());
+  payment.count_at = 0;
   fixed_text_detail::copy_short<sizeof payment.payee>(payment.payee, payee.data(), payee.size());
   return payment;
 }
@@ -213,7 +219,8 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   char* csv = m_room.csv_text != nullptr ? m_room.csv_text + m_csv : nullptr;
   auto end_line = [&] { m_room.line_ends[m_lines++] = static_cast<std::uint32_t>(to - text); };
   if (classes & k_sent) {
-    payment_item payment = payment_of(record, k_payment_sent, m_room.payee_key);
+    payment_item& payment =
+        put_payment(m_room.payments, m_payments++, record, k_payment_sent, m_room.payee_key);
     to = put_detail_start(to, record, record.amount_text);
     payment.count_at = static_cast<std::uint32_t>(to - text);
     csv_row row{"transmitted", record.amount_text};
@@ -233,12 +240,12 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     if (csv != nullptr) {
       csv = put_csv_row(csv, record, row);
     }
-    m_room.payments[m_payments++] = payment;
     m_month_total += payment.amount;
     ++m_month_count;
   }
   if (classes & k_pending) {
-    payment_item payment = payment_of(record, k_payment_pending, m_room.payee_key);
+    payment_item& payment =
+        put_payment(m_room.payments, m_payments++, record, k_payment_pending, m_room.payee_key);
     payment.count_at = static_cast<std::uint32_t>(to - text);
     to = put_detail_start(to, record, record.amount_text);
     to = put_text(to, "<Not Transmitted>");
@@ -246,7 +253,6 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     if (csv != nullptr) {
       csv = put_csv_row(csv, record, {"pending", record.amount_text});
     }
-    m_room.payments[m_payments++] = payment;
     m_month_total += payment.amount;
     ++m_month_count;
   }
