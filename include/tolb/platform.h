@@ -164,6 +164,9 @@ class thread_port {
   virtual std::unique_ptr<helper_thread> start(std::function<void()> work) = 0;
 };
 
+// Sixteen blocks of the export.
+inline constexpr std::uint64_t k_least_export_for_workers = std::uint64_t{2} << 20;
+
 // The bundle of services handed to a run.
 struct platform {
   console_port& console;
@@ -176,6 +179,9 @@ struct platform {
   // Threads that may take the export apart ahead of the run; 0: the run
   // reads and takes it apart alone.
   unsigned scan_workers = 0;
+  // An export shorter than this is taken apart by the run alone: starting
+  // the workers would cost more than they save over so few blocks.
+  std::uint64_t least_export_for_workers = k_least_export_for_workers;
 };
 
 }  // namespace tolb

@@ -152,13 +152,11 @@ class pipeline_scope {
   std::unique_ptr<block_pipeline> m_source;
 };
 
-// Workers pay for their start only over many blocks.
-constexpr std::int64_t k_blocks_worth_workers = 16;
+static_assert(k_least_export_for_workers == 16 * export_stream::block_size);
 
 unsigned workers_for(const run_state& run) {
-  std::int64_t blocks =
-      run.totals.input_length / static_cast<std::int64_t>(export_stream::block_size);
-  return blocks >= k_blocks_worth_workers ? run.sys.scan_workers : 0;
+  auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(run.totals.input_length, 0));
+  return length >= run.sys.least_export_for_workers ? run.sys.scan_workers : 0;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_platform.h"
@@ -153,6 +156,58 @@ TEST(read_ahead, gives_the_same_run_over_many_shapes_of_export) {
     expect_same_runs(bytes, quiet_keyboard);
     // Keys taken from a file: a test at every line.
     expect_same_runs(bytes, [](testing::fake_platform&) {});
+  }
+}
+
+// Threads whose work begins only once they are let go, when the run is
+// over: its workers never take a block.
+class late_threads final : public thread_port {
+ public:
+  std::unique_ptr<helper_thread> start(std::function<void()> work) override {
+    return std::make_unique<late_thread>(std::move(work));
+  }
+
+ private:
+  class late_thread final : public helper_thread {
+   public:
+    explicit late_thread(std::function<void()> work)
+        : m_thread([this, work = std::move(work)] {
+            std::unique_lock lock(m_mutex);
+            m_let_go.wait(lock, [this] { return m_go; });
+            lock.unlock();
+            work();
+          }) {}
+    ~late_thread() override {
+      {
+        std::lock_guard lock(m_mutex);
+        m_go = true;
+      }
+      m_let_go.notify_one();
+      m_thread.join();
+    }
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_let_go;
+    bool m_go = false;
+    std::thread m_thread;  // last: starts once the rest is made
+  };
+};
+
+TEST(read_ahead, the_run_takes_every_block_apart_itself_when_its_workers_never_come) {
+  std::string bytes = make_export({14, 9000, true, 40, 10});
+  ASSERT_GT(bytes.size(), 3u * 65536);
+  outcome alone = run_once(bytes, 0, quiet_keyboard);
+  for (unsigned workers : {1u, 3u, 8u}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    late_threads late;
+    outcome waited = run_once(bytes, workers, [&late](testing::fake_platform& fake) {
+      quiet_keyboard(fake);
+      fake.services.threads = &late;
+    });
+    EXPECT_EQ(waited.status, alone.status);
+    EXPECT_EQ(waited.console, alone.console);
+    EXPECT_TRUE(waited.report == alone.report);
   }
 }
 

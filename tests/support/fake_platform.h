@@ -208,7 +208,8 @@ struct fake_platform {
   fake_memory memory;
   standard_thread_port threads;
   // Workers are off unless a test sets scan_workers.
-  platform services{console, keyboard, clock, files, memory, &threads, 0};
+  // Workers, when a test asks for them, for every export however short.
+  platform services{console, keyboard, clock, files, memory, &threads, 0, 0};
 
   // Runs tolb with the arguments after the program name; returns the status.
   int run(const std::vector<std::string>& arguments);
