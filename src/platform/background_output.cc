@@ -48,7 +48,10 @@ class background_output final : public output_file {
       lock.unlock();
       return m_file->write(block.get(), size);
     }
+    // The caller's block holds `capacity` bytes; the one it gets back at
+    // least as many.
     std::swap(block, m_block);
+    m_block_capacity = capacity;
     hand_over(size, lock);
     return true;
   }

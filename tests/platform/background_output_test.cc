@@ -35,14 +35,19 @@ TEST(background_output, writes_every_block_in_order) {
   auto file = written_in_background(std::make_unique<recording_file>(bytes, 0), threads);
   std::string want;
   // Every third block handed over whole, the writer's block coming back in
-  // its place, which is then filled anew.
+  // its place, which is then filled anew; the blocks copied are longer than
+  // the whole ones.
   constexpr std::size_t k_capacity = 300;
   auto whole = std::make_unique<char[]>(k_capacity);
   for (int i = 0; i < 2000; ++i) {
-    std::string block(static_cast<std::size_t>(1 + i % k_capacity),
-                      static_cast<char>('a' + i % 26));
+    bool handed_whole = i % 3 == 0;
+    // After a whole one, a copied block longer than it: the writer's block
+    // must grow again.
+    std::size_t size = handed_whole ? 1 + static_cast<std::size_t>(i) % k_capacity
+                                    : 2 * k_capacity - static_cast<std::size_t>(i) % 7;
+    std::string block(size, static_cast<char>('a' + i % 26));
     want += block;
-    if (i % 3 == 0) {
+    if (handed_whole) {
       block.copy(whole.get(), block.size());
       ASSERT_TRUE(file->write_block(whole, block.size(), k_capacity));
       ASSERT_NE(whole, nullptr);
