@@ -97,8 +97,8 @@ class output_file {
   // Writes all bytes; false when that failed.
   virtual bool write(const char* data, std::size_t size) = 0;
   // Writes the first `size` bytes of `block` (of `capacity` bytes), and may
-  // hand back another block of the same capacity in its place, where a
-  // file written by another thread keeps the block rather than a copy.
+  // hand back another block of at least that capacity in its place, where
+  // a file written by another thread keeps the block rather than a copy.
   virtual bool write_block(std::unique_ptr<char[]>& block, std::size_t size,
                            std::size_t /*capacity*/) {
     return write(block.get(), size);
