@@ -64,14 +64,18 @@ class payee_ledger {
   hash_key key() const { return m_key; }
   static std::uint64_t hash_name(std::string_view name, hash_key key);
 
-  // Asks for the index slot where a search for `hash` starts, and the node
-  // it names, so that they have come in from memory by the search. Only a
-  // hint: nothing changes.
-  void prefetch(std::uint64_t hash) const {
+  // Hints for a search to come, in two steps some payments apart: first the
+  // index slot where it starts, then, once that has come in, the node the
+  // slot names. Asking for the node at once would wait on the slot, which
+  // in a large index is a trip to memory. Nothing changes.
+  void prefetch_slot(std::uint64_t hash) const {
     if (m_slots) {
-      const index_slot& slot = m_slots[hash & m_slot_mask];
-      __builtin_prefetch(&slot);
-      __builtin_prefetch(slot.node);
+      __builtin_prefetch(&m_slots[hash & m_slot_mask]);
+    }
+  }
+  void prefetch_node(std::uint64_t hash) const {
+    if (m_slots) {
+      __builtin_prefetch(m_slots[hash & m_slot_mask].node);
     }
   }
 

@@ -140,12 +140,17 @@ void count_payee(run_state& run, const payment_item& payment, std::uint32_t inde
 // index of the payment whose payee found no memory, or k_no_payment.
 std::uint32_t count_payees(run_state& run, const record_book& book, std::uint32_t first,
                            std::uint32_t end) {
-  // A search waits on the slot and then on the node it names; those of a
-  // payment some way ahead are asked for while this one is counted.
-  constexpr std::uint32_t k_ahead = 4;
+  // A search waits on the slot and then on the node it names; the slot of
+  // a payment some way ahead is asked for, and the node of one nearer,
+  // whose slot has come in by then.
+  constexpr std::uint32_t k_slot_ahead = 8;
+  constexpr std::uint32_t k_node_ahead = 4;
   for (std::uint32_t index = first; index < end; ++index) {
-    if (index + k_ahead < end) {
-      run.ledger.prefetch(book.payments[index + k_ahead].payee_hash);
+    if (index + k_slot_ahead < end) {
+      run.ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
+    }
+    if (index + k_node_ahead < end) {
+      run.ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
     }
     const payment_item& payment = book.payments[index];
     if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
