@@ -25,6 +25,11 @@ its workers, timed alternately. Each figure is set against its target.
 Or time one export of your own in the same conditions:
 
   bench/run_bench.py --tolb build/release/src/tolb --export big.qif
+
+With --before OLD, an earlier build is timed in the same rounds, each
+round running cp, the earlier build and tolb in turn, so that the two
+columns compare with each other whatever the load of the machine does
+meanwhile; the verdicts are tolb's.
 """
 
 import argparse
@@ -54,6 +59,9 @@ def parse_args(argv):
     parser = argparse.ArgumentParser(
         description="Time tolb against cp of the same export.")
     parser.add_argument("--tolb", required=True, help="the tolb binary")
+    parser.add_argument("--before", default=None,
+                        help="an earlier tolb binary, timed in the same "
+                             "rounds for a column of its own")
     parser.add_argument("--export", default=None,
                         help="time this export instead of the standard one")
     parser.add_argument("--rounds", type=int, default=5,
@@ -146,44 +154,55 @@ class busy_loops:
             child.wait()
 
 
-def time_condition(tolb, export, rounds, pin, env=None):
-    """Medians of cp and tolb alternating, both under the same pinning."""
+def time_condition(tolbs, export, rounds, pin, env=None):
+    """Medians of cp and of each tolb in turn, all under the same pinning:
+    cp's wall time, and for each tolb its wall time, processor time and
+    peak RSS."""
     directory = os.path.dirname(os.path.abspath(export))
     copy = os.path.join(directory, "bench-copy.tmp")
     report = os.path.join(directory, "bench-report.tmp")
     prefix = ["taskset", "-c", ",".join(map(str, pin))] if pin else []
-    cp_times, tolb_times, cpu_times = [], [], []
+    cp_times = []
+    walls = [[] for _ in tolbs]
+    cpus = [[] for _ in tolbs]
     for round_ in range(rounds + 1):  # the first warms the page cache
         remove(copy)
         remove(report)
         cp_wall, _ = run_child(prefix + ["cp", export, copy])
         remove(copy)
-        wall, cpu = run_child(prefix + [tolb, export, report], env)
-        remove(report)
         if round_ > 0:
             cp_times.append(cp_wall)
-            tolb_times.append(wall)
-            cpu_times.append(cpu)
-    rss = peak_rss_kib(prefix + [tolb, export, report])
-    remove(report)
-    return (statistics.median(cp_times), statistics.median(tolb_times),
-            statistics.median(cpu_times), rss)
-
-
-def time_pair(tolb, few, many, rounds, env):
-    """Medians of tolb on two exports timed alternately, so that the load of
-    a shared machine weighs on both alike."""
-    report = os.path.join(os.path.dirname(os.path.abspath(few)),
-                          "bench-report.tmp")
-    times = {few: [], many: []}
-    for round_ in range(rounds + 1):
-        for path in (few, many):
-            remove(report)
-            wall, _ = run_child([tolb, path, report], env)
+        for i, tolb in enumerate(tolbs):
+            wall, cpu = run_child(prefix + [tolb, export, report], env)
             remove(report)
             if round_ > 0:
-                times[path].append(wall)
-    return statistics.median(times[few]), statistics.median(times[many])
+                walls[i].append(wall)
+                cpus[i].append(cpu)
+    results = []
+    for i, tolb in enumerate(tolbs):
+        rss = peak_rss_kib(prefix + [tolb, export, report])
+        remove(report)
+        results.append((statistics.median(walls[i]),
+                        statistics.median(cpus[i]), rss))
+    return statistics.median(cp_times), results
+
+
+def time_pair(tolbs, few, many, rounds, env):
+    """Medians of each tolb on two exports, all timed in turn, so that the
+    load of a shared machine weighs on all alike: (few, many) for each."""
+    report = os.path.join(os.path.dirname(os.path.abspath(few)),
+                          "bench-report.tmp")
+    times = [{few: [], many: []} for _ in tolbs]
+    for round_ in range(rounds + 1):
+        for i, tolb in enumerate(tolbs):
+            for path in (few, many):
+                remove(report)
+                wall, _ = run_child([tolb, path, report], env)
+                remove(report)
+                if round_ > 0:
+                    times[i][path].append(wall)
+    return [(statistics.median(t[few]), statistics.median(t[many]))
+            for t in times]
 
 
 def generate(workdir, name, arguments):
@@ -221,11 +240,19 @@ def verdict(value, target):
     return "NOT met (%.2f x the target)" % (value / target)
 
 
+def ratio_of(a, b):
+    return a / b if b > 0 else float("inf")
+
+
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
     tolb = os.path.abspath(args.tolb)
-    if not os.access(tolb, os.X_OK):
-        sys.exit("not an executable: " + tolb)
+    tolbs = [tolb]
+    if args.before:
+        tolbs.insert(0, os.path.abspath(args.before))
+    for binary in tolbs:
+        if not os.access(binary, os.X_OK):
+            sys.exit("not an executable: " + binary)
     if not shutil.which("taskset"):
         sys.exit("taskset is needed to pin the runs to processors")
     workdir = args.workdir or os.path.join(os.path.dirname(HERE), "build",
@@ -242,41 +269,51 @@ def main(argv=None):
 
     print("machine: %s" % describe_machine(processors))
     print("tolb: %s, %d alternating rounds, medians" % (tolb, args.rounds))
+    if args.before:
+        print("before: %s, in the same rounds" % tolbs[0])
     print("export: %s, %.1f MB" % (os.path.basename(export),
                                     os.path.getsize(export) / 1e6))
-    header = "%-34s %8s %8s %7s  %-6s %s" % (
-        "condition", "cp s", "tolb s", "x cp", "target", "")
+    before_heads = ("%8s %7s " % ("before s", "x cp")) if args.before else ""
+    header = "%-34s %8s %s%8s %7s  %-6s %s" % (
+        "condition", "cp s", before_heads, "tolb s", "x cp", "target", "")
     print(header)
     print("-" * len(header))
+
+    def row(label, cp, values, target, fmt="%8.3f"):
+        """values: one figure per build, the last tolb's; each set against
+        cp's, and the last judged against the target."""
+        cells = ""
+        for value in values:
+            cells += (fmt % value) + " %7.2f " % ratio_of(value, cp)
+        last = ratio_of(values[-1], cp)
+        print("%-34s %8.3f %s <= %-3.1f %s"
+              % (label, cp, cells, target, verdict(last, target)),
+              flush=True)
+
     conditions = [("1", "pinned to 1 processor", processors[:1], False),
                   ("2", "pinned to 2 processors", processors[:2], False),
                   ("all", "all %d processors" % len(processors), None, False),
                   ("busy", "all %d, each running a busy loop"
                    % len(processors), None, True)]
-    all_cpu = all_cp = rss = None
+    all_cp = None
+    all_results = None
     for key, label, pin, busy in conditions:
         if key == "2" and len(processors) < 2:
             continue
         if busy:
             with busy_loops(processors):
-                cp, wall, cpu, peak = time_condition(tolb, export,
-                                                     args.rounds, pin)
+                cp, results = time_condition(tolbs, export, args.rounds, pin)
         else:
-            cp, wall, cpu, peak = time_condition(tolb, export, args.rounds,
-                                                 pin)
+            cp, results = time_condition(tolbs, export, args.rounds, pin)
         if key == "all":
-            all_cpu, all_cp, rss = cpu, cp, peak
-        ratio = wall / cp if cp > 0 else float("inf")
-        print("%-34s %8.3f %8.3f %7.2f  <= %-3.1f %s"
-              % (label, cp, wall, ratio, TARGETS[key],
-                 verdict(ratio, TARGETS[key])), flush=True)
-    cpu_ratio = all_cpu / all_cp if all_cp > 0 else float("inf")
-    print("%-34s %8.3f %8.3f %7.2f  <= %-3.1f %s"
-          % ("processor time, all processors", all_cp, all_cpu, cpu_ratio,
-             CPU_TARGET, verdict(cpu_ratio, CPU_TARGET)))
-    print("%-34s %8s %8d %7s  <= %-4d %s"
-          % ("peak RSS KiB, all processors", "", rss, "", RSS_TARGET_KIB,
-             verdict(rss, RSS_TARGET_KIB)))
+            all_cp, all_results = cp, results
+        row(label, cp, [wall for wall, _, _ in results], TARGETS[key])
+    row("processor time, all processors", all_cp,
+        [cpu for _, cpu, _ in all_results], CPU_TARGET)
+    rss_cells = "".join("%8d %7s " % (rss, "") for _, _, rss in all_results)
+    print("%-34s %8s %s <= %-4d %s"
+          % ("peak RSS KiB, all processors", "", rss_cells, RSS_TARGET_KIB,
+             verdict(all_results[-1][2], RSS_TARGET_KIB)))
 
     if not args.no_payees:
         few = generate(workdir, *FEW)
@@ -287,14 +324,18 @@ def main(argv=None):
             env.pop("TOLB_WORKERS", None)
             if workers is not None:
                 env["TOLB_WORKERS"] = workers
-            a, b = time_pair(tolb, few, many, args.rounds, env)
-            ratio = b / a if a > 0 else float("inf")
-            print("%-34s %8.3f %8.3f %7.2f  <= %-3.1f %s"
-                  % ("1M payees vs 100, " + label, a, b, ratio,
+            pairs = time_pair(tolbs, few, many, args.rounds, env)
+            cells = "".join("%8.3f %7.2f " % (b, ratio_of(b, a))
+                            for a, b in pairs)
+            a, b = pairs[-1]
+            ratio = ratio_of(b, a)
+            print("%-34s %8.3f %s <= %-3.1f %s"
+                  % ("1M payees vs 100, " + label, a, cells,
                      PAYEES_TARGET, verdict(ratio, PAYEES_TARGET)),
                   flush=True)
-        print("(for the payees the columns are the 100-payee and the "
-              "million-payee run, and their ratio)")
+        print("(for the payees the columns are tolb's 100-payee run, then "
+              "each build's million-payee run and its ratio to its own "
+              "100-payee run)")
 
     if generated and not args.keep:
         for path in generated:
