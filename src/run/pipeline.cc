@@ -38,11 +38,11 @@ constexpr std::uint64_t k_none = ~std::uint64_t{0};
 // otherwise wait. It does so only while a slot stays free for each worker,
 // or the workers would stand idle until it is done. With up to three
 // workers the run waits often, and the slots for that are few. With more,
-// the workers wait on the run, and the spare slots are what the run has
+// the workers wait on the run, and the spare slots hold what the run has
 // ready: a worker takes a block apart in about the time the run applies
-// eight, and starts on it only once the run gives a slot back, so with two
-// spare slots the run still met blocks not yet ready; with four it seldom
-// does, and the memory stays within what the run may take.
+// eight, and starts on one only once the run gives a slot back. Four are
+// enough that the run seldom finds its next block not yet ready, and keep
+// the memory within what the run may take.
 constexpr std::size_t k_spare_slots = 4;
 constexpr std::size_t k_most_workers_helped = 3;
 std::size_t slots_for(unsigned workers) {
