@@ -27,9 +27,9 @@ Or time one export of your own in the same conditions:
   bench/run_bench.py --tolb build/release/src/tolb --export big.qif
 
 With --before OLD, an earlier build is timed in the same rounds, each
-round running cp, the earlier build and tolb in turn, so that the two
-columns compare with each other whatever the load of the machine does
-meanwhile; the verdicts are tolb's.
+round running cp and then both builds, which take turns at coming first,
+so that the two columns compare with each other whatever the load of the
+machine does meanwhile; the verdicts are tolb's.
 """
 
 import argparse
@@ -154,6 +154,12 @@ class busy_loops:
             child.wait()
 
 
+def in_turn(count, round_):
+    """The order of the builds in a round: forwards, then backwards."""
+    order = list(range(count))
+    return order if round_ % 2 == 0 else order[::-1]
+
+
 def time_condition(tolbs, export, rounds, pin, env=None):
     """Medians of cp and of each tolb in turn, all under the same pinning:
     cp's wall time, and for each tolb its wall time, processor time and
@@ -172,8 +178,10 @@ def time_condition(tolbs, export, rounds, pin, env=None):
         remove(copy)
         if round_ > 0:
             cp_times.append(cp_wall)
-        for i, tolb in enumerate(tolbs):
-            wall, cpu = run_child(prefix + [tolb, export, report], env)
+        # The builds take turns at running right behind the copy, whose
+        # writes the system may still be putting out.
+        for i in in_turn(len(tolbs), round_):
+            wall, cpu = run_child(prefix + [tolbs[i], export, report], env)
             remove(report)
             if round_ > 0:
                 walls[i].append(wall)
@@ -194,10 +202,10 @@ def time_pair(tolbs, few, many, rounds, env):
                           "bench-report.tmp")
     times = [{few: [], many: []} for _ in tolbs]
     for round_ in range(rounds + 1):
-        for i, tolb in enumerate(tolbs):
+        for i in in_turn(len(tolbs), round_):
             for path in (few, many):
                 remove(report)
-                wall, _ = run_child([tolb, path, report], env)
+                wall, _ = run_child([tolbs[i], path, report], env)
                 remove(report)
                 if round_ > 0:
                     times[i][path].append(wall)
