@@ -37,19 +37,16 @@ constexpr std::uint64_t k_none = ~std::uint64_t{0};
 // the run, and for the blocks the run takes apart itself while it would
 // otherwise wait. It does so only while a slot stays free for each worker,
 // or the workers would stand idle until it is done. With up to three
-// workers the run waits often, and the slots for that are few. With more,
-// the workers wait on the run, and the spare slots hold what the run has
-// ready: a worker takes a block apart in about the time the run applies
-// eight, and starts on one only once the run gives a slot back. Four are
-// enough that the run seldom finds its next block not yet ready, and keep
-// the memory within what the run may take.
-constexpr std::size_t k_spare_slots = 4;
+// workers the run waits often, and the slots for that are few; with more,
+// the workers wait on the run, and two spare slots keep them going.
+constexpr std::size_t k_spare_slots = 2;
 constexpr std::size_t k_most_workers_helped = 3;
 std::size_t slots_for(unsigned workers) {
   if (workers == 0) {
     return 1;
   }
-  return workers + (workers <= k_most_workers_helped ? workers + 1 : k_spare_slots);
+  std::size_t spare = workers <= k_most_workers_helped ? workers + 1 : k_spare_slots;
+  return workers + std::max(spare, k_spare_slots);
 }
 
 // Where each room of a slot lies in the slot's one block of memory.
