@@ -307,11 +307,12 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
                   "--------------------------       -----       ---------");
   if (made_in_parts) {
     lines_in_parts.write(run);
-  }
-  for (std::size_t first = 0; !made_in_parts && first < count; first += k_batch_lines) {
-    std::size_t end = std::min(count, first + k_batch_lines);
-    listing.make_lines(first, end, text.get(), ends.get());
-    write_counted_lines(run, text.get(), ends.get(), 0, end - first, k_listing_room);
+  } else {
+    for (std::size_t first = 0; first < count; first += k_batch_lines) {
+      std::size_t end = std::min(count, first + k_batch_lines);
+      listing.make_lines(first, end, text.get(), ends.get());
+      write_counted_lines(run, text.get(), ends.get(), 0, end - first, k_listing_room);
+    }
   }
   run.pages.print(
       "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",

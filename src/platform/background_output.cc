@@ -20,8 +20,7 @@ class background_output final : public output_file {
   }
 
   bool write(const char* data, std::size_t size) override {
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return !m_busy; });
+    std::unique_lock lock = lock_when_idle();
     if (m_failed) {
       return false;
     }
@@ -39,8 +38,7 @@ class background_output final : public output_file {
   // goes back in its place: no copy is made.
   bool write_block(std::unique_ptr<char[]>& block, std::size_t size,
                    std::size_t capacity) override {
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return !m_busy; });
+    std::unique_lock lock = lock_when_idle();
     if (m_failed) {
       return false;
     }
@@ -64,6 +62,12 @@ class background_output final : public output_file {
   }
 
  private:
+  // The lock, once the writer is done with the block before.
+  std::unique_lock<std::mutex> lock_when_idle() {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return !m_busy; });
+    return lock;
+  }
   // A block of at least `capacity` bytes for the writer; false when none
   // can be had. Called with m_mutex held and the writer idle.
   bool make_block(std::size_t capacity) {
@@ -98,8 +102,7 @@ class background_output final : public output_file {
 
   void stop() {
     {
-      std::unique_lock lock(m_mutex);
-      m_done.wait(lock, [this] { return !m_busy; });
+      std::unique_lock lock = lock_when_idle();
       m_stopping = true;
     }
     m_handed.notify_one();

@@ -45,8 +45,7 @@ std::size_t slots_for(unsigned workers) {
   if (workers == 0) {
     return 1;
   }
-  std::size_t spare = workers <= k_most_workers_helped ? workers + 1 : k_spare_slots;
-  return workers + std::max(spare, k_spare_slots);
+  return workers + (workers <= k_most_workers_helped ? workers + 1 : k_spare_slots);
 }
 
 // Where each room of a slot lies in the slot's one block of memory.
