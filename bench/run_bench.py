@@ -287,12 +287,12 @@ def main(argv=None):
     print(header)
     print("-" * len(header))
 
-    def row(label, cp, values, target, fmt="%8.3f"):
+    def row(label, cp, values, target):
         """values: one figure per build, the last tolb's; each set against
         cp's, and the last judged against the target."""
         cells = ""
         for value in values:
-            cells += (fmt % value) + " %7.2f " % ratio_of(value, cp)
+            cells += "%8.3f %7.2f " % (value, ratio_of(value, cp))
         last = ratio_of(values[-1], cp)
         print("%-34s %8.3f %s <= %-3.1f %s"
               % (label, cp, cells, target, verdict(last, target)),
