@@ -11,7 +11,12 @@
 namespace tolb {
 
 // Consecutive days have consecutive numbers; the year is given in full.
-std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year);
+inline std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year) {
+  bool early = month < 3;
+  std::int32_t m = early ? month + 13 : month + 1;
+  std::int32_t y = early ? year - 1 : year;
+  return (y * 36525) / 100 + (m * 306) / 10 + day - 621049;
+}
 
 // The inclusive count of days from `earlier` to `later` (1 for the same day),
 // wrapped to 16 bits. Never fails: a field without digits counts as 0.

@@ -19,24 +19,28 @@ inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A two-character field of digits, or a blank then a digit; nothing for any
-// other field (a sign, a tab, no digit), which the general reader handles.
-inline std::optional<std::int32_t> plain_field(char first, char second) {
-  if (!is_digit(second)) {
-    return std::nullopt;
-  }
-  if (is_digit(first)) {
-    return (first - '0') * 10 + (second - '0');
-  }
-  if (first == ' ') {
-    return second - '0';
-  }
-  return std::nullopt;
+// A two-character field of digits, or a blank then a digit, and its value;
+// not plain for any other field (a sign, a tab, no digit), which the general
+// reader handles. Worked out without branches: whether a field begins with a
+// blank or a digit follows the dates themselves and cannot be foreseen.
+struct field_value {
+  std::int32_t value = 0;
+  bool plain = false;
+};
+inline field_value plain_field(char first, char second) {
+  unsigned tens = static_cast<unsigned char>(first) - static_cast<unsigned>('0');
+  unsigned ones = static_cast<unsigned char>(second) - static_cast<unsigned>('0');
+  bool tens_digit = tens <= 9;
+  field_value field;
+  field.value = static_cast<std::int32_t>((tens_digit ? tens * 10 : 0) + ones);
+  field.plain = (ones <= 9) & (tens_digit | (first == ' '));
+  return field;
 }
 
 // The day number of a 7- or 8-character text made of plain fields. Such a
 // text is too short to carry a four-digit year, so the two-digit year is read
-// through the 1950 to 2049 window.
+// through the 1950 to 2049 window. A 7-character text reads as if it began
+// with a '0'.
 struct plain_date {
   std::int32_t month = 0;
   std::int32_t day = 0;
@@ -44,22 +48,18 @@ struct plain_date {
 };
 
 inline std::optional<plain_date> plain_date_of(std::string_view text) {
-  char work[8];
-  if (text.size() == 8) {
-    text.copy(work, 8);
-  } else if (text.size() == 7) {
-    work[0] = '0';
-    text.copy(work + 1, 7);
-  } else {
+  const std::size_t size = text.size();
+  if (size != 7 && size != 8) {
     return std::nullopt;
   }
-  auto month = plain_field(work[0], work[1]);
-  auto day = plain_field(work[3], work[4]);
-  auto year = plain_field(work[6], work[7]);
-  if (!month || !day || !year) {
+  char month_tens = size == 8 ? text[0] : '0';
+  field_value month = plain_field(month_tens, text[size - 7]);
+  field_value day = plain_field(text[size - 5], text[size - 4]);
+  field_value year = plain_field(text[size - 2], text[size - 1]);
+  if (!(month.plain & day.plain & year.plain)) {
     return std::nullopt;
   }
-  return plain_date{*month, *day, *year + (*year >= 50 ? 1900 : 2000)};
+  return plain_date{month.value, day.value, year.value + (year.value >= 50 ? 1900 : 2000)};
 }
 
 inline std::optional<std::int32_t> plain_day_number(std::string_view text) {

@@ -136,16 +136,6 @@ std::int32_t date_day_number(std::string_view text) {
 
 }  // namespace
 
-std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_t year) {
-  std::int32_t m = month + 1;
-  std::int32_t y = year;
-  if (month < 3) {
-    m = month + 13;
-    y = year - 1;
-  }
-  return (y * 36525) / 100 + (m * 306) / 10 + day - 621049;
-}
-
 char* put_iso_date(char* to, std::string_view text) {
   // The fields as day_span reads them; only a text that holds a month, a
   // day and a year gives a date.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "report_run.h"
@@ -47,6 +49,52 @@ TEST(skip_first_word, table) {
     fixed_text<49> text(c.text);
     skip_first_word(text);
     EXPECT_EQ(text.view(), c.want);
+  }
+}
+
+// The rules written out byte by byte, against the routines that read eight
+// bytes at a time, over texts of every length up to past a word of counts
+// and with white space and other control bytes at every place.
+bool xmit_by_rule(std::string_view text) {
+  auto count = [text](char c) { return std::count(text.begin(), text.end(), c); };
+  return text.size() >= 20 && count('/') >= 2 && count('-') >= 2;
+}
+std::string_view rest_by_rule(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t i = 0;
+  while (i < text.size() && !space(text[i])) {
+    ++i;
+  }
+  while (i < text.size() && space(text[i])) {
+    ++i;
+  }
+  return text.substr(i);
+}
+
+TEST(looks_like_xmit_data, reads_words_as_the_rule_reads_bytes) {
+  const char alphabet[] = {'/',    '-', ' ', '\t', '\v',   '\r',  '\x01',
+                           '\x1f', '0', '7', 'A',  '\x80', '\xff'};
+  std::mt19937 random(13);
+  for (int round = 0; round < 20000; ++round) {
+    std::size_t size = random() % 300;
+    if (round % 4 != 0) {
+      size = 8 + random() % 40;
+    }
+    std::string text(size, 'x');
+    for (char& c : text) {
+      if (random() % 3 == 0) {
+        c = alphabet[random() % sizeof alphabet];
+      }
+    }
+    // Blank runs of every length after the first word.
+    if (round % 2 == 0 && size > 2) {
+      std::size_t from = random() % size;
+      std::size_t length = std::min<std::size_t>(random() % 12, size - from);
+      text.replace(from, length, length, ' ');
+    }
+    SCOPED_TRACE(::testing::PrintToString(text));
+    ASSERT_EQ(looks_like_xmit_data(text), xmit_by_rule(text));
+    ASSERT_EQ(rest_after_first_word(text), rest_by_rule(text));
   }
 }
 
