@@ -127,6 +127,8 @@ class record_book_writer {
   record_book book() const;
 
  private:
+  void add_mark(std::uint32_t lines, std::uint32_t chars);
+
   record_book_room m_room;
   std::uint32_t m_records = 0;
   std::uint32_t m_payments = 0;

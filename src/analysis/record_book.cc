@@ -174,11 +174,19 @@ std::uint8_t record_classes(const record_fields& record) {
 bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
   std::uint8_t classes = record_classes(record);
+  std::uint64_t month_key = packed_month_key(record.date);
+  // Most records are plain ones of the month at hand: a mark is all they
+  // add.
+  if (classes == 0 && m_months > 0 && m_room.months[m_months - 1].month_key == month_key &&
+      m_records < m_room.marks_size) {
+    m_room.months[m_months - 1].date = record.date;
+    add_mark(lines, chars);
+    return true;
+  }
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
   std::uint32_t csv_rows =
       m_room.csv_text != nullptr ? payments + ((classes & k_stopped) ? 1 : 0) : 0;
-  std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
@@ -277,6 +285,11 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     m_csv = static_cast<std::uint32_t>(csv - m_room.csv_text);
   }
   m_text = static_cast<std::uint32_t>(to - text);
+  add_mark(lines, chars);
+  return true;
+}
+
+void record_book_writer::add_mark(std::uint32_t lines, std::uint32_t chars) {
   // The mark is made from the counts and stored whole; a mark kept and
   // read back whole right after its parts were stored would wait on them.
   m_lines_end += lines;
@@ -289,7 +302,6 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   mark.stopped_end = static_cast<std::uint16_t>(m_stopped);
   mark.csv_end = m_csv;
   m_room.marks[m_records++] = mark;
-  return true;
 }
 
 record_book record_book_writer::book() const {
