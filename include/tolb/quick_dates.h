@@ -15,10 +15,6 @@ namespace tolb {
 
 namespace quick_dates_detail {
 
-inline bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A two-character field of digits, or a blank then a digit, and its value;
 // not plain for any other field (a sign, a tab, no digit), which the general
 // reader handles. Worked out without branches: whether a field begins with a

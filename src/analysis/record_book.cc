@@ -175,10 +175,10 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
   std::uint8_t classes = record_classes(record);
   std::uint64_t month_key = packed_month_key(record.date);
+  bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
   // Most records are plain ones of the month at hand: a mark is all they
   // add.
-  if (classes == 0 && m_months > 0 && m_room.months[m_months - 1].month_key == month_key &&
-      m_records < m_room.marks_size) {
+  if (classes == 0 && !new_month && m_records < m_room.marks_size) {
     m_room.months[m_months - 1].date = record.date;
     add_mark(lines, chars);
     return true;
@@ -187,7 +187,6 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
   std::uint32_t csv_rows =
       m_room.csv_text != nullptr ? payments + ((classes & k_stopped) ? 1 : 0) : 0;
-  bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
   bool close_month = new_month && m_months >= 2;
