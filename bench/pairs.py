@@ -15,11 +15,10 @@ of the runs of one round to the first build's run in it.
 
 import argparse
 import os
-import resource
 import statistics
-import subprocess
 import sys
-import time
+
+from run_bench import in_turn, remove, run_child
 
 
 def parse_args(argv):
@@ -37,19 +36,11 @@ def parse_args(argv):
 
 
 def run_once(build, export, report, pin, env):
-    """Wall and processor time of one run."""
-    command = (["taskset", "-c", pin] if pin else []) + [build, export, report]
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    subprocess.run(command, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   env=env, check=False)
-    wall = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    if os.path.exists(report):
-        os.remove(report)
-    return wall, cpu
+    """Wall and processor time of one run; its report is deleted."""
+    prefix = ["taskset", "-c", pin] if pin else []
+    times = run_child(prefix + [build, export, report], env)
+    remove(report)
+    return times
 
 
 def main(argv):
@@ -62,8 +53,8 @@ def main(argv):
     walls = {build: [] for build in args.builds}
     cpus = {build: [] for build in args.builds}
     for round_number in range(args.rounds):
-        order = args.builds if round_number % 2 == 0 else args.builds[::-1]
-        for build in order:
+        for i in in_turn(len(args.builds), round_number):
+            build = args.builds[i]
             wall, cpu = run_once(build, args.export, report, args.pin, env)
             walls[build].append(wall)
             cpus[build].append(cpu)
