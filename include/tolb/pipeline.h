@@ -18,11 +18,13 @@ namespace tolb {
 
 // What the books are made with: the run's fee plan (for the subtotal
 // blocks made ahead), the key of its ledger's hash (for the payees'
-// hashes), and whether the run writes a CSV file (for its rows).
+// hashes), whether the run writes a CSV file (for its rows), and its own
+// marks of a transmitted payment.
 struct book_settings {
   bool extra_rate = false;
   hash_key payee_key{};
   bool csv = false;
+  payment_marks marks;
 };
 
 // The blocks taken apart, and what the helpers hold (see memory_holder).

@@ -13,6 +13,7 @@
 
 #include "tolb/fixed_text.h"
 #include "tolb/payee_ledger.h"
+#include "tolb/payment_marks.h"
 #include "tolb/record_fields.h"
 #include "tolb/run_state.h"
 
@@ -111,6 +112,8 @@ struct record_book_room {
   bool extra_rate = false;
   // The key of the ledger's hash, for the payees' hashes.
   hash_key payee_key{};
+  // The run's own marks of a transmitted payment; none when it has none.
+  const payment_marks* mark_words = nullptr;
   // Room for the CSV rows of the payments; none when the run writes no CSV
   // file.
   char* csv_text = nullptr;
@@ -148,13 +151,13 @@ class record_book_writer {
 
 // The classes the record falls in (transmitted, pending, stopped), as
 // k_sent, k_pending and k_stopped bits; 0 for a plain record, which writes
-// no detail line.
+// no detail line. `marks`, when there are any, count as "E-PMT" does.
 enum record_class : std::uint8_t {
   k_sent = 1,
   k_pending = 2,
   k_stopped = 4,
 };
-std::uint8_t record_classes(const record_fields& record);
+std::uint8_t record_classes(const record_fields& record, const payment_marks* marks);
 
 // Applies the book's records to the run in order, as if each ended as its
 // lines were read: the key test of every line (see pass_lines), the

@@ -13,6 +13,7 @@
 #include "tolb/export_stream.h"
 #include "tolb/fixed_text.h"
 #include "tolb/payee_ledger.h"
+#include "tolb/payment_marks.h"
 #include "tolb/platform.h"
 #include "tolb/record_fields.h"
 #include "tolb/report_pages.h"
@@ -99,6 +100,8 @@ struct run_state {
   std::string csv_path;
   std::string csv_name;
   bool extra_rate = false;
+  // The words given with --mark.
+  payment_marks marks;
 
   std::unique_ptr<input_file> export_file;
   std::optional<export_stream> export_reader;

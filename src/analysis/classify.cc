@@ -155,6 +155,7 @@ void end_of_record(run_state& run) {
   record_book_room room{&mark,        1,    payments,         2,      line_ends,
                         k_most_lines, text, sizeof text - 16, &month, 1};
   room.payee_key = run.ledger.key();
+  room.mark_words = run.marks.empty() ? nullptr : &run.marks;
   // A record makes three CSV rows at the most.
   char csv[3 * k_csv_row_room];
   if (run.csv.is_open()) {

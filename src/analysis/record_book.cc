@@ -156,10 +156,11 @@ payment_item& put_payment(payment_item* payments, std::uint32_t at, const record
 
 }  // namespace
 
-std::uint8_t record_classes(const record_fields& record) {
+std::uint8_t record_classes(const record_fields& record, const payment_marks* marks) {
   std::uint8_t classes = 0;
   std::string_view check_number = record.check_number;
-  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
+  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED") ||
+      (marks != nullptr && marks->any_in(check_number))) {
     classes |= k_sent;
   }
   if (holds_mark(check_number, ">>>>>")) {
@@ -173,7 +174,7 @@ std::uint8_t record_classes(const record_fields& record) {
 
 bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
-  std::uint8_t classes = record_classes(record);
+  std::uint8_t classes = record_classes(record, m_room.mark_words);
   std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
   // Most records are plain ones of the month at hand: a mark is all they

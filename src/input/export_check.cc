@@ -7,9 +7,9 @@ namespace {
 
 constexpr std::string_view k_bank_header = "!Type:Bank";
 
-bool holds_payment_marker(std::string_view line) {
+bool holds_payment_marker(std::string_view line, const payment_marks& marks) {
   return line.find("FIXED") != line.npos || line.find(">>>>>") != line.npos ||
-         line.find("E-PMT") != line.npos;
+         line.find("E-PMT") != line.npos || marks.any_in(line);
 }
 
 [[noreturn]] void stop_on_read_error(run_state& run) {
@@ -55,7 +55,7 @@ void check_export_file(run_state& run) {
   }
   bool marker_found = false;
   while (read_export_piece(run, line)) {
-    if (holds_payment_marker(line)) {
+    if (holds_payment_marker(line, run.marks)) {
       marker_found = true;
       break;
     }

@@ -26,10 +26,16 @@ bool is_help_request(std::string_view argument) {
   return false;
 }
 
-// The options before the export: "--csv FILE", and "--", which ends them.
-// What is left is the command line as it would be without them; a "--csv"
-// without a file name, or options with no export after them, show the
-// usage screen.
+[[noreturn]] void stop_with_usage(run_state& run) {
+  show_usage(run);
+  stop_quietly(run, k_status_error);
+}
+
+// The options before the export: "--csv FILE", "--mark WORD" and "--",
+// which ends them. What is left is the command line as it would be without
+// them; an option without its value, a word that cannot be a mark, a mark
+// more than the run can take, or options with no export after them show
+// the usage screen.
 std::vector<std::string_view> take_options(run_state& run,
                                            std::span<const std::string_view> arguments,
                                            bool& options) {
@@ -42,24 +48,28 @@ std::vector<std::string_view> take_options(run_state& run,
       ++at;
       break;
     }
-    if (rest[at] != "--csv") {
+    bool csv = rest[at] == "--csv";
+    if (!csv && rest[at] != "--mark") {
       break;
     }
     options = true;
     if (at + 1 == rest.size()) {
-      show_usage(run);
-      stop_quietly(run, k_status_error);
+      stop_with_usage(run);
     }
-    run.csv_path = rest[at + 1];
-    run.csv_name = upper_cased(rest[at + 1]);
+    std::string_view value = rest[at + 1];
+    if (csv) {
+      run.csv_path = value;
+      run.csv_name = upper_cased(value);
+    } else if (!payment_marks::is_word(value) || !run.marks.add(value)) {
+      stop_with_usage(run);
+    }
     at += 2;
   }
   if (!options) {
     return rest;
   }
   if (at == rest.size()) {
-    show_usage(run);
-    stop_quietly(run, k_status_error);
+    stop_with_usage(run);
   }
   rest.erase(rest.begin() + 1, rest.begin() + static_cast<std::ptrdiff_t>(at));
   return rest;

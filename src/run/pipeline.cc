@@ -108,6 +108,7 @@ class pipeline final : public block_pipeline {
         m_memory(memory),
         m_extra_rate(book.extra_rate),
         m_payee_key(book.payee_key),
+        m_marks(book.marks),
         m_csv(book.csv),
         m_start_offset(offset),
         m_next_offset(offset) {}
@@ -147,6 +148,7 @@ class pipeline final : public block_pipeline {
   memory_port& m_memory;
   bool m_extra_rate;
   hash_key m_payee_key;
+  payment_marks m_marks;
   bool m_csv;
   std::vector<slot> m_slots;
   std::vector<std::unique_ptr<helper_thread>> m_threads;
@@ -265,6 +267,7 @@ void pipeline::take_apart(slot& block) const {
   room.book.month_text_size = k_book_month_text;
   room.book.extra_rate = m_extra_rate;
   room.book.payee_key = m_payee_key;
+  room.book.mark_words = m_marks.empty() ? nullptr : &m_marks;
   if (m_csv) {
     room.book.csv_text = block.room<char>(k_csv_at);
     room.book.csv_text_size = k_book_csv_text;

@@ -39,6 +39,8 @@ def _usage_screen():
         "Option:      /x = Adjusts report for CheckFree 'Extra' users."
         + " " * 10,
         "             --csv FILE = Also writes the payments to FILE as CSV.",
+        "             --mark WORD = Also counts WORD in check numbers as an"
+        " E-PMT.",
         "",
         "Examples:    Tolb  export1.fil /x".ljust(70),
         " " * 70,

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The words a user's program marks its online payments with ("EFT",
+// "ONLINE"), given on the command line: each counts wherever "E-PMT" is
+// looked for, in the same way (letter case as given, anywhere in the text).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tolb {
+
+class payment_marks {
+ public:
+  static constexpr std::size_t most_words = 8;
+  // A check number holds 13 characters at the most: a longer word could
+  // never be found in one.
+  static constexpr std::size_t longest_word = 13;
+
+  // True for a word of 1 to longest_word printable ASCII bytes, no blank.
+  static bool is_word(std::string_view word) {
+    if (word.empty() || word.size() > longest_word) {
+      return false;
+    }
+    for (char c : word) {
+      if (c <= ' ' || c > '~') {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Adds a word that is_word; false, with nothing added, when there are
+  // most_words already.
+  bool add(std::string_view word) {
+    if (m_count == most_words) {
+      return false;
+    }
+    word_room& room = m_words[m_count++];
+    std::memcpy(room.text, word.data(), word.size());
+    room.size = static_cast<std::uint8_t>(word.size());
+    return true;
+  }
+
+  bool empty() const { return m_count == 0; }
+
+  // True when `text` holds one of the words anywhere.
+  bool any_in(std::string_view text) const {
+    for (std::size_t i = 0; i < m_count; ++i) {
+      if (holds(text, m_words[i])) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct word_room {
+    char text[longest_word] = {};
+    std::uint8_t size = 0;
+  };
+
+  static bool holds(std::string_view text, const word_room& word) {
+    std::size_t size = word.size;
+    if (text.size() < size) {
+      return false;
+    }
+    for (std::size_t i = 0; i + size <= text.size(); ++i) {
+      if (text[i] == word.text[0] && std::memcmp(text.data() + i, word.text, size) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::array<word_room, most_words> m_words{};
+  std::size_t m_count = 0;
+};
+
+}  // namespace tolb
