@@ -37,6 +37,24 @@ SEVERAL_RECORDS = (b"!Type:Bank\r\n"
                    b"D 1/15/93\r\nT-10.00\r\nNE-PMT\r\nPPOWER CO\r\n^\r\n"
                    b"D 1/16/93\r\nT-20.00\r\nNE-PMT\r\nPWATER CO\r\n^\r\n")
 
+
+
+def marked(word):
+    """An export whose one payment carries `word` in its check number."""
+    return (b"!Type:Bank\nD 1/15/93\nT-10.00\nN%s 1042\nPPOWER CO\n^\n"
+            % word.encode("latin-1"))
+
+
+# Words that can be marks: one byte, the longest, the outermost printable
+# bytes, and option names, which after --mark are words like any other.
+GOOD_WORDS = ("EFT", "X", "BILLPAY-ONLIN", "!~", "--csv", "--")
+# A word that is empty, too long, holds a blank or a byte outside
+# printable ASCII.
+BAD_WORDS = ("", "BILLPAY-ONLINE", "BILL PAY", "EFT\t", "EFT\x7f", "\x1bEFT",
+             "EFT\xc9")
+NINE_WORDS = ("EFT", "ONLINE", "BILLPAY", "WEB", "ACH", "DEBIT", "AUTOPAY",
+              "XFER", "EPAY")
+
 OLD_REPORT = b"an earlier report\r\n\f"
 OLD_CSV = b"an,earlier,file\r\n"
 CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
@@ -267,6 +285,53 @@ CASES = [
          stdout=BANNER + scan(b"A.QIF") + error_stop(
              b"\r\nError: Cannot write CSV file '/DEV/FULL'"),
          status=1, report_state="written"),
+
+    # --- the run's own marks -------------------------------------------------
+    dict(name="a word of the program's own is no payment without --mark",
+         export=marked("EFT"), args=["a.qif"],
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+    *[dict(name="--mark %r finds the payment" % word, export=marked(word),
+           args=["--mark", word, "a.qif", "r.rpt"], report="r.rpt",
+           stdout=normal(report_shown=b"R.RPT"), status=0,
+           report_state="written")
+      for word in GOOD_WORDS],
+    dict(name="--mark is looked for in the letter case typed",
+         export=marked("EFT"), args=["--mark", "eft", "a.qif"],
+         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+    *[dict(name="--mark %r shows the usage screen" % word, export=marked("EFT"),
+           args=["--mark", word, "a.qif"], stdout=USAGE, status=1)
+      for word in BAD_WORDS],
+    dict(name="eight --mark words, the last one found",
+         export=marked(NINE_WORDS[7]),
+         args=[a for w in NINE_WORDS[:8] for a in ("--mark", w)] + ["a.qif"],
+         stdout=normal(before=DEFAULT_REPORT), status=0, report_state="written"),
+    dict(name="a ninth --mark shows the usage screen",
+         export=marked(NINE_WORDS[0]),
+         args=[a for w in NINE_WORDS for a in ("--mark", w)] + ["a.qif"],
+         stdout=USAGE, status=1),
+    dict(name="--mark without a word shows the usage screen",
+         export=None, args=["--mark"], stdout=USAGE, status=1),
+    dict(name="--mark with no export after it shows the usage screen",
+         export=None, args=["--mark", "EFT"], stdout=USAGE, status=1),
+    *[dict(name="--mark and --csv in the order %s" % " ".join(options),
+           export=marked("EFT"), args=list(options) + ["a.qif", "r.rpt"],
+           report="r.rpt", csv="pay.csv", stdout=normal(report_shown=b"R.RPT"),
+           status=0, report_state="written", csv_state="written", csv_rows=1)
+      for options in (("--mark", "EFT", "--csv", "pay.csv"),
+                      ("--csv", "pay.csv", "--mark", "EFT"),
+                      ("--mark", "ACH", "--csv", "pay.csv", "--mark", "EFT", "--"))],
+    dict(name="-- ends the options: an export named --mark",
+         export=marked("EFT"), export_path="--mark",
+         args=["--mark", "EFT", "--", "--mark", "r.rpt"], report="r.rpt",
+         stdout=normal(export_shown=b"--MARK", report_shown=b"R.RPT"), status=0,
+         report_state="written"),
+    dict(name="after --mark, --help names an export",
+         export=None, args=["--mark", "EFT", "--help"],
+         stdout=BANNER + error_stop(cannot_open_export(b"--HELP")), status=1),
+    dict(name="--mark with /x", export=marked("EFT"),
+         args=["--mark", "EFT", "a.qif", "r.rpt", "/x"], report="r.rpt",
+         stdout=normal(report_shown=b"R.RPT", before=EXTRA_RATE), status=0,
+         report_state="written"),
 
     # --- a report that cannot be written -------------------------------------
     dict(name="report is an existing directory", args=["a.qif", "out"],
