@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fake_platform.h"
 #include "tolb/input.h"
@@ -25,10 +27,13 @@ struct check_outcome {
   std::string first_scanned;  // the piece the scanner would read first
 };
 
-check_outcome check(const std::string& bytes) {
+check_outcome check(const std::string& bytes, const std::vector<std::string_view>& marks = {}) {
   testing::fake_platform fake;
   fake.files.files["a.qif"] = bytes;
   run_state run(fake.services);
+  for (std::string_view mark : marks) {
+    run.marks.add(mark);
+  }
   run.export_name = "A.QIF";
   run.export_file = fake.files.open_export("a.qif");
   run.export_reader.emplace(*run.export_file);
@@ -83,6 +88,32 @@ TEST(check_export_file, header_and_payment_search) {
     } else {
       EXPECT_EQ(outcome.console, "");
     }
+  }
+}
+
+struct marked_case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string_view> marks;
+  bool passes;
+};
+
+TEST(check_export_file, finds_a_payment_by_a_mark_of_the_run) {
+  const marked_case cases[] = {
+      {"the word alone", "!Type:Bank\nNEFT\n^\n", {"EFT"}, true},
+      {"the word without --mark", "!Type:Bank\nNEFT\n^\n", {}, false},
+      {"the second of two words", "!Type:Bank\nN1042\nNBILLPAY 7\n", {"EFT", "BILLPAY"}, true},
+      {"the word in a memo", "!Type:Bank\nMpaid by ONLINE transfer\n", {"ONLINE"}, true},
+      {"the word in other letter case", "!Type:Bank\nNeft\nNEft\n", {"EFT"}, false},
+      {"the word only before the header", "NEFT\n!Type:Bank\nN1042\n", {"EFT"}, false},
+      {"the word split over two pieces",
+       "!Type:Bank\n" + std::string(95, 'x') + "EFT\n",
+       {"EFT"},
+       false},
+  };
+  for (const marked_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check(c.bytes, c.marks).passed, c.passes);
   }
 }
 
