@@ -7,6 +7,7 @@
 
 #include "report_run.h"
 #include "tolb/analysis.h"
+#include "tolb/record_book.h"
 
 namespace tolb {
 namespace {
@@ -135,6 +136,41 @@ TEST(end_of_record, detail_lines_by_class) {
       run.report_holds("\n 1/10/93     *****    REFUND                       " + k_no_xmit));
   // The refund makes the smallest payment 0.
   EXPECT_TRUE(run.report_holds("Smallest E-PMT  : $    0.00\t\tLargest E-PMT : $ 1234.56"));
+}
+
+TEST(record_classes, words_of_the_run_count_as_e_pmt_in_the_check_number) {
+  payment_marks marks;
+  marks.add("EFT");
+  marks.add("BILLPAY");
+  struct case_ {
+    const char* name;
+    const char* check_number;
+    const char* payee;
+    const char* memo;
+    std::uint8_t classes;  // with the words
+    std::uint8_t without_words;
+  };
+  const case_ cases[] = {
+      {"the first word", "EFT", "POWER CO", "*****", k_sent, 0},
+      {"the second word inside other text", "#BILLPAY-22", "POWER CO", "*****", k_sent, 0},
+      {"a word and E-PMT", "EFT E-PMT", "POWER CO", "*****", k_sent, k_sent},
+      {"a word beside the pending mark", "EFT>>>>>", "POWER CO", "*****", k_sent | k_pending,
+       k_pending},
+      {"a word and a stop", "EFT", "POWER CO", "(Confirm: 1)", k_sent | k_stopped, k_stopped},
+      {"a word in other letter case", "Eft", "POWER CO", "*****", 0, 0},
+      {"a word in the payee", "1042", "EFT SERVICES", "*****", 0, 0},
+      {"a word in the memo", "1042", "POWER CO", "paid by EFT", 0, 0},
+      {"a word cut short", "BILLPA", "POWER CO", "*****", 0, 0},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_fields record;
+    record.check_number = c.check_number;
+    record.payee = c.payee;
+    record.memo = c.memo;
+    EXPECT_EQ(record_classes(record, &marks), c.classes);
+    EXPECT_EQ(record_classes(record, nullptr), c.without_words);
+  }
 }
 
 TEST(end_of_record, record_in_two_classes_gets_three_lines) {
