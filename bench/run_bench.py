@@ -20,7 +20,10 @@ of them while each also runs a busy loop; the processor time (user and
 system) of tolb's all-processor run against cp's wall time; tolb's peak
 resident set size; and tolb on the export of a million payees against the
 one of a hundred (both a million records), alone (TOLB_WORKERS=0) and with
-its workers, timed alternately. Each figure is set against its target.
+its workers, timed alternately; and tolb with two --mark words (found in
+no check number, so that every one is searched through) against tolb
+without, on the 650 MB export pinned to one processor, timed alternately.
+Each figure is set against its target.
 
 Or time one export of your own in the same conditions:
 
@@ -53,6 +56,8 @@ TARGETS = {"1": 3.0, "2": 2.0, "all": 1.3, "busy": 3.0}
 CPU_TARGET = 4.0        # processor time of the all-processor run, x cp wall
 RSS_TARGET_KIB = 8192
 PAYEES_TARGET = 2.0
+MARK_WORDS = ["--mark", "ONLINE", "--mark", "BILLPAY"]
+MARKS_TARGET = 1.1
 
 
 def parse_args(argv):
@@ -73,6 +78,8 @@ def parse_args(argv):
                         help="keep the generated exports for the next run")
     parser.add_argument("--no-payees", action="store_true",
                         help="leave out the million-payee comparison")
+    parser.add_argument("--no-marks", action="store_true",
+                        help="leave out the --mark comparison")
     return parser.parse_args(argv)
 
 
@@ -213,6 +220,24 @@ def time_pair(tolbs, few, many, rounds, env):
             for t in times]
 
 
+def time_options(tolb, export, options, rounds, pin):
+    """Medians of tolb on one export without and with `options`, timed in
+    turn: (without, with)."""
+    report = os.path.join(os.path.dirname(os.path.abspath(export)),
+                          "bench-report.tmp")
+    prefix = ["taskset", "-c", ",".join(map(str, pin))] if pin else []
+    times = ([], [])
+    for round_ in range(rounds + 1):  # the first warms the page cache
+        for which in in_turn(2, round_):
+            remove(report)
+            argv = [tolb] + (options if which else []) + [export, report]
+            wall, _ = run_child(prefix + argv)
+            remove(report)
+            if round_ > 0:
+                times[which].append(wall)
+    return statistics.median(times[0]), statistics.median(times[1])
+
+
 def generate(workdir, name, arguments):
     path = os.path.join(workdir, name + ".qif")
     stamp = path + ".args"
@@ -344,6 +369,18 @@ def main(argv=None):
         print("(for the payees the columns are tolb's 100-payee run, then "
               "each build's million-payee run and its ratio to its own "
               "100-payee run)")
+
+    if not args.no_marks:
+        # An earlier build may not know the option: only tolb is timed.
+        a, b = time_options(tolb, export, MARK_WORDS, args.rounds,
+                            processors[:1])
+        cells = ("%8s %7s " % ("", "") if args.before else "") + \
+            "%8.3f %7.2f " % (b, ratio_of(b, a))
+        print("%-34s %8.3f %s <= %-3.1f %s"
+              % ("two --mark words vs none, 1 proc", a, cells, MARKS_TARGET,
+                 verdict(ratio_of(b, a), MARKS_TARGET)), flush=True)
+        print("(for the marks the columns are tolb's run without --mark, then "
+              "its run with two words and their ratio)")
 
     if generated and not args.keep:
         for path in generated:

@@ -151,13 +151,23 @@ class record_book_writer {
 
 // The classes the record falls in (transmitted, pending, stopped), as
 // k_sent, k_pending and k_stopped bits; 0 for a plain record, which writes
-// no detail line. `marks`, when there are any, count as "E-PMT" does.
+// no detail line.
 enum record_class : std::uint8_t {
   k_sent = 1,
   k_pending = 2,
   k_stopped = 4,
 };
-std::uint8_t record_classes(const record_fields& record, const payment_marks* marks);
+std::uint8_t record_classes(const record_fields& record);
+// The same, a check number holding one of `marks` (when there are any)
+// counted as one holding "E-PMT". A run without words of its own pays
+// nothing for them but the test of the pointer.
+inline std::uint8_t record_classes(const record_fields& record, const payment_marks* marks) {
+  std::uint8_t classes = record_classes(record);
+  if (marks != nullptr && (classes & k_sent) == 0 && marks->any_in(record.check_number)) {
+    classes |= k_sent;
+  }
+  return classes;
+}
 
 // Applies the book's records to the run in order, as if each ended as its
 // lines were read: the key test of every line (see pass_lines), the

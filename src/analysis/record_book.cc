@@ -156,11 +156,10 @@ payment_item& put_payment(payment_item* payments, std::uint32_t at, const record
 
 }  // namespace
 
-std::uint8_t record_classes(const record_fields& record, const payment_marks* marks) {
+std::uint8_t record_classes(const record_fields& record) {
   std::uint8_t classes = 0;
   std::string_view check_number = record.check_number;
-  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED") ||
-      (marks != nullptr && marks->any_in(check_number))) {
+  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
     classes |= k_sent;
   }
   if (holds_mark(check_number, ">>>>>")) {
