@@ -32,10 +32,10 @@ class payment_marks {
     return true;
   }
 
-  // Adds a word that is_word; false, with nothing added, when there are
-  // most_words already.
+  // Adds the word; false, with nothing added, when it is no word (see
+  // is_word) or there are most_words already.
   bool add(std::string_view word) {
-    if (m_count == most_words) {
+    if (!is_word(word) || m_count == most_words) {
       return false;
     }
     word_room& room = m_words[m_count++];

@@ -60,7 +60,7 @@ std::vector<std::string_view> take_options(run_state& run,
     if (csv) {
       run.csv_path = value;
       run.csv_name = upper_cased(value);
-    } else if (!payment_marks::is_word(value) || !run.marks.add(value)) {
+    } else if (!run.marks.add(value)) {
       stop_with_usage(run);
     }
     at += 2;
