@@ -46,7 +46,7 @@ class export_stream {
   // The longest piece: a read of 98 characters including the terminator.
   static constexpr std::size_t max_piece = 97;
   // Large enough that the system calls and the hand-overs between threads
-  // are few (10,000 for 650 MB), small enough that the block, copied in by
+  // are few, small enough that the block, copied in by
   // the system, stays in the second-level cache of the processor that takes
   // it apart; larger blocks make the system's copy dearer. The memory stays
   // the same whatever the size of the export.

@@ -60,7 +60,8 @@ void write_counted_lines(run_state& run, const char* origin, const End* ends, st
 
 // The detail page header (takes the system date; makes today_text on page 1).
 void print_page_header(run_state& run);
-// The summary page header (shows today_text and the report period).
+// The summary page header (shows today_text, the report period and
+// pages.summary_days).
 void print_summary_header(run_state& run);
 
 // The two-digit year of a full year: 1993 gives 93, 2005 gives 5.

@@ -47,6 +47,9 @@ class report_pages : public buffered_output {
   std::int64_t page_number = 0;
   std::int64_t page_lines = 1;
   bool summary_mode = false;
+  // The period's day count that the summary page headers show, set with
+  // summary_mode.
+  int summary_days = 0;
 
  private:
   // A block leaves room for one whole piece of text with every line feed

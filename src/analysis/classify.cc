@@ -4,14 +4,11 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
+#include "tolb/c_space.h"
 #include "tolb/record_book.h"
 
 namespace tolb {
 namespace {
-
-bool is_c_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Fields are read eight bytes at a time, the first byte in the lowest
 // place whatever the machine; each test below gives the top bit of every

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "tolb/c_space.h"
+
 namespace tolb {
 namespace {
 
@@ -70,10 +72,6 @@ date_reading read_date(std::string_view text) {
   }
   reading.text.assign({reduced, size});
   return reading;
-}
-
-bool is_c_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // A two-character field read as a decimal integer: leading white space, one

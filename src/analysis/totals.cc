@@ -69,6 +69,9 @@ void finish_totals(run_state& run) {
   print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
   run.sys.console.show_end_mark("-Done!");
   run.pages.summary_mode = true;
+  // Without any date line there is no period to count.
+  run.pages.summary_days =
+      run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
   count_lines(run, 99);
   form_summary_figures(totals);
   print_payee_list(run, run.ledger.payee_head);

@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "tolb/c_space.h"
+
 namespace tolb {
 namespace {
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-bool is_c_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Powers of ten that single precision holds exactly.

@@ -3,8 +3,6 @@
 
 #include <cinttypes>
 
-#include "tolb/dates.h"
-
 namespace tolb {
 
 int two_digit_year(int year) {
@@ -94,8 +92,6 @@ void print_page_header(run_state& run) {
 
 void print_summary_header(run_state& run) {
   report_pages& pages = run.pages;
-  // Without any date line there is no period to count.
-  int days = run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
   // One header per 52 listing lines: built in place as the detail page
   // header is. "\n\f\n\n%50s", "\n%24s%8s Through %8s\n%28s%4d Day Report",
   // "\n\n%s%67s%2ld"; the texts put in hold no line feed.
@@ -115,7 +111,7 @@ void print_summary_header(run_state& run) {
   to = put_right(to, run.last_date.view(), 8);
   to = put_line_feed(to);
   to = put_right(to, " ", 28);
-  to = put_int(to, days, 4);
+  to = put_int(to, pages.summary_days, 4);
   to = put_text(to, " Day Report");
   to = put_line_feed(to);
   to = put_line_feed(to);

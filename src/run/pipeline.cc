@@ -19,9 +19,8 @@ namespace tolb {
 namespace {
 
 // The room for the record book of a block, enough for the densest exports
-// (about 800 records to a block is usual; a record takes two lines at the
-// least); a block with more ends its region early and the run reads the
-// rest itself. Counts within a book are 16-bit.
+// (a record takes two lines at the least); a block with more ends its
+// region early and the run reads the rest itself. Counts within a book are 16-bit.
 constexpr std::size_t k_book_records = 8192;
 constexpr std::size_t k_book_payments = 4096;
 constexpr std::size_t k_book_lines = 8192;

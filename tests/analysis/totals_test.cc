@@ -45,6 +45,25 @@ TEST(print_usage_notes, whole_notes) {
                    "\n\f"));
 }
 
+// The summary header's day count: the period the date lines gave, none
+// without any date line (an empty D line is a date like any other).
+TEST(finish_totals, summary_day_count) {
+  struct days_case {
+    const char* records;
+    const char* want;
+  };
+  const days_case cases[] = {
+      {"!Type:Bank\nT-5.00\nNE-PMT\nPA\n^\n", "   0 Day Report"},
+      {"!Type:Bank\nD 1/ 5/93\nNE-PMT\n^\nD 1/ 5/93\n^\n", "   1 Day Report"},
+      {"!Type:Bank\nD12/31/99\nNE-PMT\n^\nD1/05/2000\n^\n", "   6 Day Report"},
+  };
+  for (const days_case& c : cases) {
+    SCOPED_TRACE(c.records);
+    testing::report_run run(c.records);
+    EXPECT_NE(run.report().find(c.want), std::string::npos);
+  }
+}
+
 TEST(print_usage_notes, edge_lines) {
   struct notes_case {
     const char* name;

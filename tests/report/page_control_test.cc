@@ -117,6 +117,7 @@ TEST(count_lines, ninety_nine_always_breaks_to_the_summary) {
   report.run.first_date_taken = true;
   count_lines(report.run, 0);
   report.run.pages.summary_mode = true;
+  report.run.pages.summary_days = 1;
   count_lines(report.run, 99);
   EXPECT_EQ(report.run.pages.page_number, 2);
   std::string summary = "\n\f\n\n" + spaces(23) + "Electronic Payments Summary" + "\n" +
@@ -134,6 +135,7 @@ TEST(print_summary_header, keeps_the_first_page_date_and_period) {
   count_lines(report.run, 0);
   report.fake.clock.date = {2000, 3, 8};  // past midnight: the summary keeps the first date
   report.run.pages.summary_mode = true;
+  report.run.pages.summary_days = 6;
   report.run.pages.page_number = 9;
   count_lines(report.run, 99);
   std::string text = report.text();
