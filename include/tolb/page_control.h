@@ -63,6 +63,10 @@ void print_page_header(run_state& run);
 // The summary page header (shows today_text and the report period).
 void print_summary_header(run_state& run);
 
+// The days of the report period that the summary header shows: the first
+// and the last date counted in, 0 without any date.
+int summary_day_count(const run_state& run);
+
 // The two-digit year of a full year: 1993 gives 93, 2005 gives 5.
 int two_digit_year(int year);
 

@@ -157,7 +157,7 @@ void end_of_record(run_state& run) {
   room.payee_key = run.ledger.key();
   // A record makes three CSV rows at the most.
   char csv[3 * k_csv_row_room];
-  if (run.csv.is_open()) {
+  if (run.wants_csv_rows()) {
     room.csv_text = csv;
     room.csv_text_size = sizeof csv;
   }

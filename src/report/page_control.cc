@@ -57,6 +57,7 @@ void print_page_header(run_state& run) {
     char text[64];
     int size = std::snprintf(text, sizeof text, "%2d/%2d/%2d", today.month, today.day, year);
     run.today_text.assign({text, static_cast<std::size_t>(size > 0 ? size : 0)});
+    run.run_date = today;
   }
   // One header per 52 detail lines: built in place like the detail lines
   // rather than through printf.
@@ -92,10 +93,14 @@ void print_page_header(run_state& run) {
   pages.commit(to);
 }
 
+int summary_day_count(const run_state& run) {
+  // Without any date line there is no period to count.
+  return run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
+}
+
 void print_summary_header(run_state& run) {
   report_pages& pages = run.pages;
-  // Without any date line there is no period to count.
-  int days = run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
+  int days = summary_day_count(run);
   // One header per 52 listing lines: built in place as the detail page
   // header is. "\n\f\n\n%50s", "\n%24s%8s Through %8s\n%28s%4d Day Report",
   // "\n\n%s%67s%2ld"; the texts put in hold no line feed.
