@@ -177,8 +177,12 @@ TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
     }
   }
   page.lead_time(0);
+  page.lead_time(2);
   std::string html = finish();
   EXPECT_NE(html.find("<title>0 days: 1 payment</title>"), std::string::npos);
+  // A day of none keeps its bar, its figures and its label.
+  EXPECT_NE(html.find("<title>1 day: 0 payments</title>"), std::string::npos);
+  EXPECT_NE(html.find("text-anchor=\"middle\">1</text>"), std::string::npos);
   EXPECT_NE(html.find(">Payments</text>"), std::string::npos);
 }
 
