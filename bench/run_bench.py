@@ -20,7 +20,8 @@ of them while each also runs a busy loop; the processor time (user and
 system) of tolb's all-processor run against cp's wall time; tolb's peak
 resident set size; and tolb on the export of a million payees against the
 one of a hundred (both a million records), alone (TOLB_WORKERS=0) and with
-its workers, timed alternately. Each figure is set against its target.
+its workers, timed alternately; and tolb with --html against the run without
+it, alone and with its workers. Each figure is set against its target.
 
 Or time one export of your own in the same conditions:
 
@@ -53,6 +54,7 @@ TARGETS = {"1": 3.0, "2": 2.0, "all": 1.3, "busy": 3.0}
 CPU_TARGET = 4.0        # processor time of the all-processor run, x cp wall
 RSS_TARGET_KIB = 8192
 PAYEES_TARGET = 2.0
+HTML_TARGET = 1.3       # the run with --html, x the run without it
 
 
 def parse_args(argv):
@@ -73,6 +75,8 @@ def parse_args(argv):
                         help="keep the generated exports for the next run")
     parser.add_argument("--no-payees", action="store_true",
                         help="leave out the million-payee comparison")
+    parser.add_argument("--no-html", action="store_true",
+                        help="leave out the run with --html")
     return parser.parse_args(argv)
 
 
@@ -213,6 +217,25 @@ def time_pair(tolbs, few, many, rounds, env):
             for t in times]
 
 
+def time_html(tolbs, export, rounds, env):
+    """Medians of each tolb on the export without and with --html, timed in
+    turn: (without, with) for each."""
+    folder = os.path.dirname(os.path.abspath(export))
+    report = os.path.join(folder, "bench-report.tmp")
+    page = os.path.join(folder, "bench-page.tmp")
+    times = [([], []) for _ in tolbs]
+    for round_ in range(rounds + 1):
+        for i in in_turn(len(tolbs), round_):
+            for html, argv in ((False, [tolbs[i], export, report]),
+                               (True, [tolbs[i], "--html", page, export, report])):
+                wall, _ = run_child(argv, env)
+                remove(report)
+                remove(page)
+                if round_ > 0:
+                    times[i][html].append(wall)
+    return [(statistics.median(a), statistics.median(b)) for a, b in times]
+
+
 def generate(workdir, name, arguments):
     path = os.path.join(workdir, name + ".qif")
     stamp = path + ".args"
@@ -344,6 +367,22 @@ def main(argv=None):
         print("(for the payees the columns are tolb's 100-payee run, then "
               "each build's million-payee run and its ratio to its own "
               "100-payee run)")
+
+    if not args.no_html:
+        for label, workers in (("alone", "0"), ("with workers", None)):
+            env = dict(os.environ)
+            env.pop("TOLB_WORKERS", None)
+            if workers is not None:
+                env["TOLB_WORKERS"] = workers
+            pairs = time_html(tolbs, export, args.rounds, env)
+            cells = "".join("%8.3f %7.2f " % (b, ratio_of(b, a)) for a, b in pairs)
+            a, b = pairs[-1]
+            print("%-34s %8.3f %s <= %-3.1f %s"
+                  % ("--html vs without, " + label, a, cells, HTML_TARGET,
+                     verdict(ratio_of(b, a), HTML_TARGET)),
+                  flush=True)
+        print("(for --html the columns are tolb's run without it, then each "
+              "build's run with it and its ratio to its own run without)")
 
     if generated and not args.keep:
         for path in generated:

@@ -40,7 +40,7 @@ class html_page : public buffered_output, public report_figures {
   void month(std::string_view label, float total, std::int64_t count, float fee,
              float cost_per_payment) override;
   void lead_time(std::int16_t days) override;
-  void detail_rows(std::string_view text, std::uint32_t rows) override;
+  bool detail_rows(std::string_view text, std::uint32_t rows) override;
   void begin_listing(const run_totals& totals, const report_period& period) override;
   void payee(std::string_view name, std::int64_t pymts, float amount) override;
   void end_listing(std::int64_t payees, std::int64_t payments, float total) override;
@@ -80,6 +80,8 @@ class html_page : public buffered_output, public report_figures {
   std::int64_t m_months_left_out = 0;
   // The fees as the subtotal blocks print them, in cents, every month's.
   std::int64_t m_fee_cents = 0;
+  float m_last_fee = -1.0f;
+  std::int64_t m_last_fee_cents = 0;
 
   std::array<std::int64_t, k_lead_bars> m_lead{};
   std::int64_t m_lead_below_zero = 0;

@@ -6,6 +6,7 @@
 // order. Memory stays a fixed number of blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -18,11 +19,13 @@ namespace tolb {
 
 // What the books are made with: the run's fee plan (for the subtotal
 // blocks made ahead), the key of its ledger's hash (for the payees'
-// hashes), and whether the run writes a CSV file (for its rows).
+// hashes), whether the run writes a CSV file (for its rows), and the flag
+// that tells whether the web page still wants those rows.
 struct book_settings {
   bool extra_rate = false;
   hash_key payee_key{};
   bool csv = false;
+  const std::atomic<bool>* page_rows = nullptr;
 };
 
 // The blocks taken apart, and what the helpers hold (see memory_holder).

@@ -31,8 +31,9 @@ class report_figures {
                      float cost_per_payment) = 0;
   // The lead time of a transmitted payment with transmission data.
   virtual void lead_time(std::int16_t days) = 0;
-  // `rows` detail lines in their CSV form, whole rows with CR LF ends.
-  virtual void detail_rows(std::string_view text, std::uint32_t rows) = 0;
+  // `rows` detail lines in their CSV form, whole rows with CR LF ends, or
+  // only counted (no text) once no more are wanted; false from then on.
+  virtual bool detail_rows(std::string_view text, std::uint32_t rows) = 0;
   // The data has ended and the summary figures are formed; the listing
   // follows.
   virtual void begin_listing(const run_totals& totals, const report_period& period) = 0;

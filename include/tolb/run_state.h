@@ -4,6 +4,7 @@
 // state and the payee ledger.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,9 +115,14 @@ struct run_state {
   // Where the report's figures go besides the report: the page, once it is
   // open.
   report_figures* figures = nullptr;
+  // Whether the page still wants detail rows; read by the helpers as they
+  // make their books.
+  std::atomic<bool> page_rows_wanted{false};
   // Whether the books hold the CSV rows of their payments: for the CSV
   // file, and for the page's detail lines.
-  bool wants_csv_rows() const { return csv.is_open() || figures != nullptr; }
+  bool wants_csv_rows() const {
+    return csv.is_open() || page_rows_wanted.load(std::memory_order_relaxed);
+  }
   run_totals totals;
   qif_record record;
 

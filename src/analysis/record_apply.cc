@@ -114,12 +114,18 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // whatever way the run ends.
 void write_csv_rows(run_state& run, const record_book& book, const record_mark& before,
                     const record_mark& last) {
+  std::string_view rows;
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
-    std::string_view rows{book.csv_text + before.csv_end, last.csv_end - before.csv_end};
+    rows = {book.csv_text + before.csv_end, last.csv_end - before.csv_end};
     run.csv.write(rows);
-    if (run.figures != nullptr) {
-      run.figures->detail_rows(rows, (last.payments_end - before.payments_end) +
-                                         (last.stopped_end - before.stopped_end));
+  }
+  if (run.figures != nullptr) {
+    std::uint32_t count =
+        (last.payments_end - before.payments_end) + (last.stopped_end - before.stopped_end);
+    // Once the page has all the rows it shows, the books made from then on
+    // need not make them for it.
+    if (count > 0 && !run.figures->detail_rows(rows, count)) {
+      run.page_rows_wanted.store(false, std::memory_order_relaxed);
     }
   }
 }

@@ -42,9 +42,14 @@ std::int64_t printed_cents(float fee) {
   return negative ? -cents : cents;
 }
 
+// A sum of cents in dollars, with its sign.
 std::string cents_text(std::int64_t cents) {
   std::int64_t whole = cents < 0 ? -cents : cents;
-  return formatted("%s%" PRId64 ".%02" PRId64, cents < 0 ? "-" : "", whole / 100, whole % 100);
+  return formatted("%s$%" PRId64 ".%02" PRId64, cents < 0 ? "-" : "", whole / 100, whole % 100);
+}
+
+std::string dollars(float value) {
+  return formatted("$%.2f", static_cast<double>(value));
 }
 
 std::string iso_date(const civil_date& date) {
@@ -180,8 +185,8 @@ std::string html_page::headline() const {
   items += headline_item(std::to_string(m_sent), "payments transmitted");
   items += headline_item(std::to_string(m_pending), "pending");
   items += headline_item(std::to_string(m_stopped), "stopped");
-  items += headline_item("$" + money(static_cast<double>(m_paid)), "paid");
-  items += headline_item("$" + cents_text(m_fee_cents), "estimated fees");
+  items += headline_item(dollars(m_paid), "paid");
+  items += headline_item(cents_text(m_fee_cents), "estimated fees");
   if (m_lead_count > 0) {
     items +=
         headline_item(formatted("%d / %" PRId64 " / %d", m_lead_min, m_lead_average, m_lead_max),
@@ -237,7 +242,13 @@ std::vector<lead_bar> html_page::lead_bars() const {
 
 void html_page::month(std::string_view label, float total, std::int64_t count, float fee,
                       float cost_per_payment) {
-  m_fee_cents += printed_cents(fee);
+  // A fee takes few values, and an export can have a month for every few
+  // records: the last one's cents are kept.
+  if (fee != m_last_fee) {
+    m_last_fee = fee;
+    m_last_fee_cents = printed_cents(fee);
+  }
+  m_fee_cents += m_last_fee_cents;
   if (m_months.size() == k_page_months) {
     ++m_months_left_out;
     return;
@@ -254,19 +265,16 @@ void html_page::lead_time(std::int16_t days) {
   ++m_lead[std::min<std::size_t>(static_cast<std::size_t>(days), k_lead_bars - 1)];
 }
 
-void html_page::detail_rows(std::string_view text, std::uint32_t rows) {
-  if (m_rows_kept == k_page_detail_rows) {
-    m_rows_left_out += rows;
-    return;
-  }
+bool html_page::detail_rows(std::string_view text, std::uint32_t rows) {
   std::size_t end = 0;
-  while (rows > 0 && m_rows_kept < k_page_detail_rows) {
+  while (rows > 0 && m_rows_kept < k_page_detail_rows && end < text.size()) {
     end = text.find('\n', end) + 1;
     ++m_rows_kept;
     --rows;
   }
   m_rows.append(text.substr(0, end));
   m_rows_left_out += rows;
+  return m_rows_kept < k_page_detail_rows;
 }
 
 void html_page::begin_listing(const run_totals& totals, const report_period& period) {
@@ -316,9 +324,9 @@ void html_page::usage_notes(const run_totals& totals, long double dollar_share,
                                                    static_cast<double>(totals.elec_share)));
   rows += note_row("E-PMT dollars represented",
                    formatted("%.0Lf%% of all payment dollars", dollar_share));
-  rows += note_row("Average E-PMT", "$" + money(static_cast<double>(totals.elec_average)));
-  rows += note_row("Smallest E-PMT", "$" + money(static_cast<double>(totals.elec_smallest)));
-  rows += note_row("Largest E-PMT", "$" + money(static_cast<double>(totals.elec_largest)));
+  rows += note_row("Average E-PMT", dollars(totals.elec_average));
+  rows += note_row("Smallest E-PMT", dollars(totals.elec_smallest));
+  rows += note_row("Largest E-PMT", dollars(totals.elec_largest));
   rows += note_row("Average xmit-to-payment lead-time",
                    formatted("%" PRId64 " days", totals.lead_average));
   rows += note_row("Minimum lead-time", formatted("%d days", totals.lead_min));

@@ -246,6 +246,7 @@ void open_html(run_state& run) {
       },
       run.export_path);
   run.figures = &run.html;
+  run.page_rows_wanted.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ class pipeline_scope {
     if (reader.finished()) {
       return;
     }
-    book_settings book{run.extra_rate, run.ledger.key(), run.wants_csv_rows()};
+    book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open(), &run.page_rows_wanted};
     m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
                               run.sys.threads, workers, book);
     if (m_source) {

@@ -192,10 +192,13 @@ TEST_F(page_fixture, detail_rows_are_capped_and_the_rest_counted) {
   for (int i = 0; i < 7; ++i) {
     batch += row;
   }
-  // 10,003 rows in batches of 7 and a last batch crossing the cap.
-  for (int i = 0; i < 1429; ++i) {
-    page.detail_rows(batch, 7);
+  // 10,003 rows in batches of 7, the last crossing the cap; past it, rows
+  // are only counted.
+  for (int i = 0; i < 1428; ++i) {
+    EXPECT_TRUE(page.detail_rows(batch, 7));
   }
+  EXPECT_FALSE(page.detail_rows(batch, 7));
+  EXPECT_FALSE(page.detail_rows({}, 2));
   std::string html = finish();
   std::size_t rows = 0;
   for (std::size_t at = html.find("<tr><td>transmitted</td>"); at != std::string::npos;
@@ -203,7 +206,7 @@ TEST_F(page_fixture, detail_rows_are_capped_and_the_rest_counted) {
     ++rows;
   }
   EXPECT_EQ(rows, k_page_detail_rows);
-  EXPECT_NE(html.find("3 more detail lines are left out here; --csv writes them all."),
+  EXPECT_NE(html.find("5 more detail lines are left out here; --csv writes them all."),
             std::string::npos);
   EXPECT_NE(html.find("<td>A, &quot;B&quot;</td><td>123</td><td>1993-01-10</td>"
                       "<td class=\"n\">4</td><td></td></tr>"),
