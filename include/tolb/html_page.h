@@ -22,10 +22,10 @@
 
 namespace tolb {
 
-// The page keeps at most this many detail rows and months; the report and
-// the CSV file have them all.
+// The page keeps at most this many detail rows, and months (a century);
+// the report and the CSV file have them all.
 inline constexpr std::uint32_t k_page_detail_rows = 10000;
-inline constexpr std::size_t k_page_months = 10000;
+inline constexpr std::size_t k_page_months = 1200;
 // Lead times of 0 up to this many days less one get a bar each; the last
 // bar gathers the longer ones.
 inline constexpr std::size_t k_lead_bars = 15;

@@ -60,31 +60,38 @@ std::string cell(std::string_view html, bool figure = false) {
   return std::string(figure ? "<td class=\"n\">" : "<td>") + std::string(html) + "</td>";
 }
 
-// The fields of one CSV row made by the record book: commas between them,
-// quoted ones with their quotes doubled.
-std::vector<std::string> csv_fields(std::string_view row) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    char c = row[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
+constexpr std::size_t k_detail_columns = 9;
+
+// One CSV row made by the record book (commas between the fields, quoted
+// ones with their quotes doubled) as a table row; the amount and the lead
+// days are figures.
+void append_detail_row(std::string& to, std::string_view row, std::string& field) {
+  to += "<tr>";
+  std::size_t column = 0;
+  std::size_t at = 0;
+  while (column < k_detail_columns) {
+    field.clear();
+    bool quoted = false;
+    for (; at < row.size(); ++at) {
+      char c = row[at];
+      if (quoted && c == '"' && at + 1 < row.size() && row[at + 1] == '"') {
+        field += '"';
+        ++at;
       } else if (c == '"') {
-        quoted = false;
+        quoted = !quoted;
+      } else if (!quoted && (c == ',' || c == '\r' || c == '\n')) {
+        break;
       } else {
-        fields.back() += c;
+        field += c;
       }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c != '\r' && c != '\n') {
-      fields.back() += c;
     }
+    ++at;
+    to += column == 2 || column == 7 ? "<td class=\"n\">" : "<td>";
+    append_html_text(to, field);
+    to += "</td>";
+    ++column;
   }
-  return fields;
+  to += "</tr>\n";
 }
 
 std::string headline_item(std::string_view figure, std::string_view name) {
@@ -209,19 +216,14 @@ std::string html_page::month_rows() const {
 
 std::string html_page::kept_detail_rows() const {
   std::string rows;
+  rows.reserve(m_rows.size() * 2);
+  std::string field;
   std::string_view text = m_rows;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     end = end == std::string_view::npos ? text.size() : end + 1;
-    std::vector<std::string> fields = csv_fields(text.substr(0, end));
+    append_detail_row(rows, text.substr(0, end), field);
     text.remove_prefix(end);
-    fields.resize(9);
-    rows += "<tr>";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      // The amount and the lead days are figures.
-      rows += cell(html_text(fields[i]), i == 2 || i == 7);
-    }
-    rows += "</tr>\n";
   }
   return rows;
 }
