@@ -122,59 +122,30 @@ TEST_F(page_fixture, month_chart_keeps_a_month_of_nothing_with_its_figures) {
 }
 
 TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
+  // Bars as "label=payments", one after the other.
   struct case_ {
     std::vector<std::int16_t> days;
-    std::vector<std::pair<std::string, std::int64_t>> want;
+    std::string want;
   };
+  const std::string none_1_to_13 = "1=0 2=0 3=0 4=0 5=0 6=0 7=0 8=0 9=0 10=0 11=0 12=0 13=0 ";
   const case_ cases[] = {
-      {{}, {{"0", 0}}},
-      {{0, 3, 3}, {{"0", 1}, {"1", 0}, {"2", 0}, {"3", 2}}},
-      {{-2, 1}, {{"&lt;0", 1}, {"0", 0}, {"1", 1}}},
-      {{14},
-       {{"0", 0},
-        {"1", 0},
-        {"2", 0},
-        {"3", 0},
-        {"4", 0},
-        {"5", 0},
-        {"6", 0},
-        {"7", 0},
-        {"8", 0},
-        {"9", 0},
-        {"10", 0},
-        {"11", 0},
-        {"12", 0},
-        {"13", 0},
-        {"14", 1}}},
-      {{14, 300, 0},
-       {{"0", 1},
-        {"1", 0},
-        {"2", 0},
-        {"3", 0},
-        {"4", 0},
-        {"5", 0},
-        {"6", 0},
-        {"7", 0},
-        {"8", 0},
-        {"9", 0},
-        {"10", 0},
-        {"11", 0},
-        {"12", 0},
-        {"13", 0},
-        {"14+", 2}}},
+      {{}, "0=0 "},
+      {{0, 3, 3}, "0=1 1=0 2=0 3=2 "},
+      {{-2, 1}, "&lt;0=1 0=0 1=1 "},
+      {{14}, "0=0 " + none_1_to_13 + "14=1 "},
+      {{14, 300, 0}, "0=1 " + none_1_to_13 + "14+=2 "},
   };
   for (const case_& c : cases) {
-    SCOPED_TRACE(c.days.size());
+    SCOPED_TRACE(c.want);
     html_page fresh;
     for (std::int16_t days : c.days) {
       fresh.lead_time(days);
     }
-    std::vector<lead_bar> bars = fresh.lead_bars();
-    ASSERT_EQ(bars.size(), c.want.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-      EXPECT_EQ(bars[i].label, c.want[i].first);
-      EXPECT_EQ(bars[i].payments, c.want[i].second);
+    std::string got;
+    for (const lead_bar& bar : fresh.lead_bars()) {
+      got += bar.label + "=" + std::to_string(bar.payments) + " ";
     }
+    EXPECT_EQ(got, c.want);
   }
   page.lead_time(0);
   page.lead_time(2);
