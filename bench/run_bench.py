@@ -20,10 +20,11 @@ of them while each also runs a busy loop; the processor time (user and
 system) of tolb's all-processor run against cp's wall time; tolb's peak
 resident set size; and tolb on the export of a million payees against the
 one of a hundred (both a million records), alone (TOLB_WORKERS=0) and with
-its workers, timed alternately; and tolb with two --mark words (found in
+its workers, timed alternately; tolb with two --mark words (found in
 no check number, so that every one is searched through) against tolb
-without, on the 650 MB export pinned to one processor, timed alternately.
-Each figure is set against its target.
+without, on the 650 MB export pinned to one processor, timed alternately;
+and tolb with --html against the run without it, alone and with its
+workers. Each figure is set against its target.
 
 Or time one export of your own in the same conditions:
 
@@ -58,6 +59,7 @@ RSS_TARGET_KIB = 8192
 PAYEES_TARGET = 2.0
 MARK_WORDS = ["--mark", "ONLINE", "--mark", "BILLPAY"]
 MARKS_TARGET = 1.1
+HTML_TARGET = 1.3       # the run with --html, x the run without it
 
 
 def parse_args(argv):
@@ -80,6 +82,8 @@ def parse_args(argv):
                         help="leave out the million-payee comparison")
     parser.add_argument("--no-marks", action="store_true",
                         help="leave out the --mark comparison")
+    parser.add_argument("--no-html", action="store_true",
+                        help="leave out the run with --html")
     return parser.parse_args(argv)
 
 
@@ -238,6 +242,25 @@ def time_options(tolb, export, options, rounds, pin):
     return statistics.median(times[0]), statistics.median(times[1])
 
 
+def time_html(tolbs, export, rounds, env):
+    """Medians of each tolb on the export without and with --html, timed in
+    turn: (without, with) for each."""
+    folder = os.path.dirname(os.path.abspath(export))
+    report = os.path.join(folder, "bench-report.tmp")
+    page = os.path.join(folder, "bench-page.tmp")
+    times = [([], []) for _ in tolbs]
+    for round_ in range(rounds + 1):
+        for i in in_turn(len(tolbs), round_):
+            for html, argv in ((False, [tolbs[i], export, report]),
+                               (True, [tolbs[i], "--html", page, export, report])):
+                wall, _ = run_child(argv, env)
+                remove(report)
+                remove(page)
+                if round_ > 0:
+                    times[i][html].append(wall)
+    return [(statistics.median(a), statistics.median(b)) for a, b in times]
+
+
 def generate(workdir, name, arguments):
     path = os.path.join(workdir, name + ".qif")
     stamp = path + ".args"
@@ -381,6 +404,21 @@ def main(argv=None):
                  verdict(ratio_of(b, a), MARKS_TARGET)), flush=True)
         print("(for the marks the columns are tolb's run without --mark, then "
               "its run with two words and their ratio)")
+    if not args.no_html:
+        for label, workers in (("alone", "0"), ("with workers", None)):
+            env = dict(os.environ)
+            env.pop("TOLB_WORKERS", None)
+            if workers is not None:
+                env["TOLB_WORKERS"] = workers
+            pairs = time_html(tolbs, export, args.rounds, env)
+            cells = "".join("%8.3f %7.2f " % (b, ratio_of(b, a)) for a, b in pairs)
+            a, b = pairs[-1]
+            print("%-34s %8.3f %s <= %-3.1f %s"
+                  % ("--html vs without, " + label, a, cells, HTML_TARGET,
+                     verdict(ratio_of(b, a), HTML_TARGET)),
+                  flush=True)
+        print("(for --html the columns are tolb's run without it, then each "
+              "build's run with it and its ratio to its own run without)")
 
     if generated and not args.keep:
         for path in generated:

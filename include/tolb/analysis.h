@@ -36,6 +36,8 @@ char* put_month_total(char* to, std::string_view label, float total, std::int64_
                       bool extra_rate);
 // Writes a block made already by put_month_total, as print_month_total would.
 void write_month_total(run_state& run, std::string_view block);
+// Hands a month's subtotal just written on to the run's other outputs.
+void hand_on_month_total(run_state& run, std::string_view label, float total, std::int64_t count);
 // The service fee of a month of `count` payments, and the cost per payment.
 struct month_fee {
   float fee = 0.0f;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "tolb/platform.h"
 
@@ -23,6 +24,8 @@ class buffered_output {
   // written out (it is expected to stop the run).
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
   bool is_open() const { return m_file != nullptr; }
+  // Appends the text as it stands; nothing when no file is open.
+  void write_text(std::string_view text);
   // Writes out the buffer and closes the file; false when either failed.
   bool close();
   // Closes without a word about failures, for a run that is already stopping.

@@ -65,5 +65,7 @@ void check_stop_signal(run_state& run);
 [[noreturn]] void stop_on_report_write_error(run_state& run);
 // The CSV file could not be written: its error line, then an error stop.
 [[noreturn]] void stop_on_csv_write_error(run_state& run);
+// The web page could not be written: its error line, then an error stop.
+[[noreturn]] void stop_on_html_write_error(run_state& run);
 
 }  // namespace tolb

@@ -6,6 +6,7 @@
 // order. Memory stays a fixed number of blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -18,13 +19,15 @@ namespace tolb {
 
 // What the books are made with: the run's fee plan (for the subtotal
 // blocks made ahead), the key of its ledger's hash (for the payees'
-// hashes), whether the run writes a CSV file (for its rows), and its own
-// marks of a transmitted payment.
+// hashes), whether the run writes a CSV file (for its rows), its own marks
+// of a transmitted payment, and the flag that tells whether the web page
+// still wants the rows.
 struct book_settings {
   bool extra_rate = false;
   hash_key payee_key{};
   bool csv = false;
   payment_marks marks;
+  const std::atomic<bool>* page_rows = nullptr;
 };
 
 // The blocks taken apart, and what the helpers hold (see memory_holder).

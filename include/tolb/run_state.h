@@ -4,6 +4,7 @@
 // state and the payee ledger.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "tolb/csv_file.h"
 #include "tolb/export_stream.h"
 #include "tolb/fixed_text.h"
+#include "tolb/html_page.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/payment_marks.h"
 #include "tolb/platform.h"
@@ -99,6 +101,9 @@ struct run_state {
   // The CSV file of the payments, when one was asked for.
   std::string csv_path;
   std::string csv_name;
+  // The web page of the report, when one was asked for.
+  std::string html_path;
+  std::string html_name;
   bool extra_rate = false;
   // The words given with --mark.
   payment_marks marks;
@@ -109,6 +114,18 @@ struct run_state {
 
   report_pages pages;
   csv_file csv;
+  html_page html;
+  // Where the report's figures go besides the report: the page, once it is
+  // open.
+  report_figures* figures = nullptr;
+  // Whether the page still wants detail rows; read by the helpers as they
+  // make their books.
+  std::atomic<bool> page_rows_wanted{false};
+  // Whether the books hold the CSV rows of their payments: for the CSV
+  // file, and for the page's detail lines.
+  bool wants_csv_rows() const {
+    return csv.is_open() || page_rows_wanted.load(std::memory_order_relaxed);
+  }
   run_totals totals;
   qif_record record;
 
@@ -117,6 +134,8 @@ struct run_state {
   fixed_text<14> last_date;
   bool first_date_taken = false;
   fixed_text<15> today_text;
+  // The date that today_text was made from.
+  civil_date run_date;
 
   // The date of the record before, for the month change, and its
   // packed_month_key.

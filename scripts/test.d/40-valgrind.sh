@@ -38,9 +38,13 @@ run() {
     exit 1
   fi
 }
-# A normal run, and a run stopped by ESC in mid-scan (keys from standard input).
+# A normal run, one with both further outputs, and a run stopped by ESC in
+# mid-scan (keys from standard input).
 run "normal run over $export_file" export.qif report.rpt </dev/null
 grep -q "Output ==> REPORT.RPT" "$work/console.txt"
+run "run with the CSV file and the web page" --csv pay.csv --html page.html export.qif \
+  both.rpt </dev/null
+grep -q "Output ==> BOTH.RPT" "$work/console.txt"
 run "run stopped by ESC" export.qif stopped.rpt < <(printf 'ab\033')
 grep -q "Program terminated by user." "$work/console.txt"
 [ "$before" = "$(sha256sum "$work/export.qif")" ]

@@ -155,7 +155,7 @@ void end_of_record(run_state& run) {
   room.mark_words = run.marks.empty() ? nullptr : &run.marks;
   // A record makes three CSV rows at the most.
   char csv[3 * k_csv_row_room];
-  if (run.csv.is_open()) {
+  if (run.wants_csv_rows()) {
     room.csv_text = csv;
     room.csv_text_size = sizeof csv;
   }

@@ -63,6 +63,14 @@ void print_month_total(run_state& run, std::string_view label, float total, std:
     pages.commit(put_month_total(to, label, total, count, run.extra_rate));
   }
   count_lines(run, 4);
+  hand_on_month_total(run, label, total, count);
+}
+
+void hand_on_month_total(run_state& run, std::string_view label, float total, std::int64_t count) {
+  if (run.figures != nullptr) {
+    month_fee fee = monthly_fee(count, run.extra_rate);
+    run.figures->month(label, total, count, fee.fee, fee.cost_per_payment);
+  }
 }
 
 void write_month_total(run_state& run, std::string_view block) {

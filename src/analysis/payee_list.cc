@@ -175,6 +175,7 @@ class payee_listing {
   }
 
   std::size_t count() const { return m_count; }
+  const payee_node& node(std::size_t at) const { return *m_slots[at].node; }
 
   // The lines of slots `first` up to `end` into `text`, line i ending at
   // ends[i - first].
@@ -313,6 +314,13 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
       listing.make_lines(first, end, text.get(), ends.get());
       write_counted_lines(run, text.get(), ends.get(), 0, end - first, k_listing_room);
     }
+  }
+  if (run.figures != nullptr) {
+    for (std::size_t at = 0; at < count; ++at) {
+      const payee_node& node = listing.node(at);
+      run.figures->payee({node.name, node.name_size}, node.pymts, node.amount);
+    }
+    run.figures->end_listing(run.ledger.payee_count, run.totals.elec_count, run.totals.elec_total);
   }
   run.pages.print(
       "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",

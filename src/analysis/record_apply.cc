@@ -74,6 +74,11 @@ void close_month_if_changed(run_state& run, const record_book& book, const month
   if (month.closing_size > 0) {
     // Made ahead, with the very sum and count the run holds.
     write_month_total(run, {book.month_text + month.closing_at, month.closing_size});
+    if (run.figures != nullptr) {
+      char key[8];
+      std::size_t size = quick_month_key(run.previous_date.view(), key);
+      hand_on_month_total(run, {key, size}, totals.month_total, totals.month_count);
+    }
     totals.month_total = 0.0f;
     totals.month_count = 0;
   } else if (month.month_key != run.previous_month_key) {
@@ -109,8 +114,34 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // whatever way the run ends.
 void write_csv_rows(run_state& run, const record_book& book, const record_mark& before,
                     const record_mark& last) {
+  std::string_view rows;
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
-    run.csv.write({book.csv_text + before.csv_end, last.csv_end - before.csv_end});
+    rows = {book.csv_text + before.csv_end, last.csv_end - before.csv_end};
+    run.csv.write(rows);
+  }
+  if (run.figures != nullptr) {
+    std::uint32_t count =
+        (last.payments_end - before.payments_end) + (last.stopped_end - before.stopped_end);
+    // Once the page has all the rows it shows, the books made from then on
+    // need not make them for it.
+    if (count > 0 && !run.figures->detail_rows(rows, count)) {
+      run.page_rows_wanted.store(false, std::memory_order_relaxed);
+    }
+  }
+}
+
+// The lead times of payments `first` up to `end`, handed on to the run's
+// other outputs.
+void hand_on_lead_times(run_state& run, const record_book& book, std::uint32_t first,
+                        std::uint32_t end) {
+  if (run.figures == nullptr) {
+    return;
+  }
+  for (std::uint32_t index = first; index < end; ++index) {
+    const payment_item& payment = book.payments[index];
+    if ((payment.kind & k_payment_sent) && (payment.kind & k_payment_has_xmit)) {
+      run.figures->lead_time(payment.lead_time);
+    }
   }
 }
 
@@ -197,6 +228,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
     count_lines(run, 1);
     ++line;
   }
+  hand_on_lead_times(run, book, before.payments_end, mark.payments_end);
   if (mark.stopped_end != before.stopped_end) {
     ++totals.stopped_count;
     for (int part = 0; part < 2; ++part, ++line) {
@@ -271,6 +303,7 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
   for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
     count_payment(totals, book.payments[index]);
   }
+  hand_on_lead_times(run, book, before.payments_end, last.payments_end);
   totals.stopped_count += last.stopped_end - before.stopped_end;
   write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
   write_csv_rows(run, book, before, last);

@@ -42,15 +42,23 @@ long double dollar_share(const run_totals& totals) {
          static_cast<long double>(totals.debit_total) * static_cast<long double>(k_percent);
 }
 
+// The stopped payments' share of all electronic ones; 0 without any.
+float stopped_share(const run_totals& totals) {
+  if (totals.stopped_count == 0) {
+    return 0.0f;
+  }
+  long double all =
+      static_cast<long double>(totals.elec_count) + static_cast<long double>(totals.stopped_count);
+  return static_cast<float>(static_cast<long double>(totals.stopped_count) / all *
+                            static_cast<long double>(k_percent));
+}
+
 void print_stopped_block(run_state& run) {
   const run_totals& totals = run.totals;
   if (totals.stopped_count > 0) {
     run.pages.print("\n\n%s%3" PRId64, "Number  Of E-PMTs Stopped : ", totals.stopped_count);
     count_lines(run, 1);
-    long double all = static_cast<long double>(totals.elec_count) +
-                      static_cast<long double>(totals.stopped_count);
-    float share = static_cast<float>(static_cast<long double>(totals.stopped_count) / all *
-                                     static_cast<long double>(k_percent));
+    float share = stopped_share(totals);
     run.pages.print("\n%s%2.1f%%", "Percent Of E-PMTs Stopped : ", static_cast<double>(share));
     count_lines(run, 1);
   } else {
@@ -74,8 +82,20 @@ void finish_totals(run_state& run) {
       run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
   count_lines(run, 99);
   form_summary_figures(totals);
+  if (run.figures != nullptr) {
+    report_period period;
+    period.run_date = run.run_date;
+    period.first_date = run.first_date.view();
+    period.last_date = run.last_date.view();
+    period.day_count = run.pages.summary_days;
+    period.extra_rate = run.extra_rate;
+    run.figures->begin_listing(totals, period);
+  }
   print_payee_list(run, run.ledger.payee_head);
   print_usage_notes(run);
+  if (run.figures != nullptr) {
+    run.figures->finish();
+  }
 }
 
 void print_usage_notes(run_state& run) {
@@ -112,6 +132,9 @@ void print_usage_notes(run_state& run) {
   count_lines(run, 1);
   print_stopped_block(run);
   pages.write("\n\f");
+  if (run.figures != nullptr) {
+    run.figures->usage_notes(totals, dollar_share(totals), stopped_share(totals));
+  }
 }
 
 }  // namespace tolb

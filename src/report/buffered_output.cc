@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/buffered_output.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tolb {
 
 void buffered_output::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
@@ -9,6 +12,19 @@ void buffered_output::attach(std::unique_ptr<output_file> file, std::function<vo
   m_buffer.reset(new char[k_buffer_size]);
   m_used = 0;
   m_failed = false;
+}
+
+void buffered_output::write_text(std::string_view text) {
+  while (m_file && !text.empty()) {
+    if (m_used == k_buffer_size) {
+      make_room();
+      continue;
+    }
+    std::size_t take = std::min(text.size(), k_buffer_size - m_used);
+    std::memcpy(m_buffer.get() + m_used, text.data(), take);
+    m_used += take;
+    text.remove_prefix(take);
+  }
 }
 
 bool buffered_output::write_out() {

@@ -55,6 +55,7 @@ void print_page_header(run_state& run) {
     char text[64];
     int size = std::snprintf(text, sizeof text, "%2d/%2d/%2d", today.month, today.day, year);
     run.today_text.assign({text, static_cast<std::size_t>(size > 0 ? size : 0)});
+    run.run_date = today;
   }
   // One header per 52 detail lines: built in place like the detail lines
   // rather than through printf.

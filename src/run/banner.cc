@@ -62,6 +62,7 @@ void show_usage(run_state& run) {
   screen += "Option:      /x = Adjusts report for CheckFree 'Extra' users." + std::string(10, ' ') +
             "\r\n";
   screen += "             --csv FILE = Also writes the payments to FILE as CSV.\r\n";
+  screen += "             --html FILE = Also writes the report to FILE as a web page.\r\n";
   screen += "             --mark WORD = Also counts WORD in check numbers as an E-PMT.\r\n";
   screen += "\r\n";
   auto padded = [](std::string text) {

@@ -31,11 +31,12 @@ bool is_help_request(std::string_view argument) {
   stop_quietly(run, k_status_error);
 }
 
-// The options before the export: "--csv FILE", "--mark WORD" and "--",
-// which ends them. What is left is the command line as it would be without
-// them; an option without its value, a word that cannot be a mark, a mark
-// more than the run can take, or options with no export after them show
-// the usage screen.
+// The options before the export: "--csv FILE", "--html FILE", "--mark WORD"
+// and "--", which ends them; of two files alike the last stands, the words
+// add up. What is left is the command line as it would be without them; an
+// option without its value, a word that cannot be a mark, a mark more than
+// the run can take, or options with no export after them show the usage
+// screen.
 std::vector<std::string_view> take_options(run_state& run,
                                            std::span<const std::string_view> arguments,
                                            bool& options) {
@@ -49,7 +50,8 @@ std::vector<std::string_view> take_options(run_state& run,
       break;
     }
     bool csv = rest[at] == "--csv";
-    if (!csv && rest[at] != "--mark") {
+    bool html = rest[at] == "--html";
+    if (!csv && !html && rest[at] != "--mark") {
       break;
     }
     options = true;
@@ -60,6 +62,9 @@ std::vector<std::string_view> take_options(run_state& run,
     if (csv) {
       run.csv_path = value;
       run.csv_name = upper_cased(value);
+    } else if (html) {
+      run.html_path = value;
+      run.html_name = upper_cased(value);
     } else if (!run.marks.add(value)) {
       stop_with_usage(run);
     }
@@ -188,6 +193,25 @@ void check_csv_name(run_state& run) {
   }
 }
 
+[[noreturn]] void stop_html_is(run_state& run, const char* other) {
+  console_print(run, "\r\nError: HTML file '%s' is the %s file!", run.html_name.c_str(), other);
+  stop_on_error(run);
+}
+
+// Never the export, the report or the CSV file, whatever the spelling of
+// the names.
+void check_html_name(run_state& run) {
+  if (run.sys.files.is_export(run.html_path)) {
+    stop_is_export(run, run.html_name);
+  }
+  if (run.sys.files.same_file(run.html_path, run.report_path)) {
+    stop_html_is(run, "output report");
+  }
+  if (!run.csv_path.empty() && run.sys.files.same_file(run.html_path, run.csv_path)) {
+    stop_html_is(run, "CSV");
+  }
+}
+
 void open_csv(run_state& run) {
   report_open_result opened = run.sys.files.open_further_output(run.csv_path);
   check_stop_signal(run);
@@ -207,6 +231,36 @@ void open_csv(run_state& run) {
     }
   });
   run.csv.write(k_csv_header);
+}
+
+void open_html(run_state& run) {
+  // The CSV file exists by now, so a page named like it, both new, is
+  // found out here.
+  if (!run.csv_path.empty() && run.sys.files.same_file(run.html_path, run.csv_path)) {
+    stop_html_is(run, "CSV");
+  }
+  report_open_result opened = run.sys.files.open_further_output(run.html_path);
+  check_stop_signal(run);
+  if (opened.status == report_open_status::is_export) {
+    stop_is_export(run, run.html_name);
+  }
+  if (opened.status == report_open_status::is_report) {
+    stop_html_is(run, "output report");
+  }
+  if (opened.status != report_open_status::opened) {
+    console_print(run, "\r\nError: Cannot open HTML file '%s'", run.html_name.c_str());
+    stop_on_error(run);
+  }
+  run.html.attach(
+      std::move(opened.file),
+      [&run] {
+        if (!run.stopping) {
+          stop_on_html_write_error(run);
+        }
+      },
+      run.export_path);
+  run.figures = &run.html;
+  run.page_rows_wanted.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -240,16 +294,26 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
     stop_report_is_export(run);
   }
   bool csv = !run.csv_path.empty();
+  bool html = !run.html_path.empty();
   if (csv) {
     check_csv_name(run);
+  }
+  if (html) {
+    check_html_name(run);
   }
   ask_before_overwrite(run, run.report_path, run.report_name);
   if (csv) {
     ask_before_overwrite(run, run.csv_path, run.csv_name);
   }
+  if (html) {
+    ask_before_overwrite(run, run.html_path, run.html_name);
+  }
   open_report(run);
   if (csv) {
     open_csv(run);
+  }
+  if (html) {
+    open_html(run);
   }
 }
 

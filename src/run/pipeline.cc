@@ -109,6 +109,7 @@ class pipeline final : public block_pipeline {
         m_payee_key(book.payee_key),
         m_marks(book.marks),
         m_csv(book.csv),
+        m_page_rows(book.page_rows),
         m_start_offset(offset),
         m_next_offset(offset) {}
   ~pipeline() override { stop_workers(); }
@@ -149,6 +150,7 @@ class pipeline final : public block_pipeline {
   hash_key m_payee_key;
   payment_marks m_marks;
   bool m_csv;
+  const std::atomic<bool>* m_page_rows;
   std::vector<slot> m_slots;
   std::vector<std::unique_ptr<helper_thread>> m_threads;
 
@@ -267,7 +269,7 @@ void pipeline::take_apart(slot& block) const {
   room.book.extra_rate = m_extra_rate;
   room.book.payee_key = m_payee_key;
   room.book.mark_words = m_marks.empty() ? nullptr : &m_marks;
-  if (m_csv) {
+  if (m_csv || (m_page_rows != nullptr && m_page_rows->load(std::memory_order_relaxed))) {
     room.book.csv_text = block.room<char>(k_csv_at);
     room.book.csv_text_size = k_book_csv_text;
   }

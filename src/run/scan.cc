@@ -130,7 +130,8 @@ class pipeline_scope {
     if (reader.finished()) {
       return;
     }
-    book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open(), run.marks};
+    book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open(), run.marks,
+                       &run.page_rows_wanted};
     m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
                               run.sys.threads, workers, book);
     if (m_source) {

@@ -48,6 +48,12 @@ void stop_on_csv_write_error(run_state& run) {
   stop_on_error(run);
 }
 
+void stop_on_html_write_error(run_state& run) {
+  run.stopping = true;
+  console_print(run, "\r\nError: Cannot write HTML file '%s'", run.html_name.c_str());
+  stop_on_error(run);
+}
+
 void stop_on_report_write_error(run_state& run) {
   run.stopping = true;
   console_print(run, "\r\nError: Cannot write output report file '%s'", run.report_name.c_str());

@@ -39,6 +39,7 @@ def _usage_screen():
         "Option:      /x = Adjusts report for CheckFree 'Extra' users."
         + " " * 10,
         "             --csv FILE = Also writes the payments to FILE as CSV.",
+        "             --html FILE = Also writes the report to FILE as a web page.",
         "             --mark WORD = Also counts WORD in check numbers as an"
         " E-PMT.",
         "",

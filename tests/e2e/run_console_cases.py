@@ -57,6 +57,10 @@ NINE_WORDS = ("EFT", "ONLINE", "BILLPAY", "WEB", "ACH", "DEBIT", "AUTOPAY",
 
 OLD_REPORT = b"an earlier report\r\n\f"
 OLD_CSV = b"an,earlier,file\r\n"
+OLD_PAGE = b"<!DOCTYPE html><title>an earlier page</title>\n"
+PAGE_START = b"<!DOCTYPE html>"
+# Only a page written to its end holds this element.
+PAGE_WHOLE = b'<footer id="whole">'
 CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
               b"lead_days,stop_note\r\n")
 
@@ -333,6 +337,69 @@ CASES = [
          stdout=normal(report_shown=b"R.RPT", before=EXTRA_RATE), status=0,
          report_state="written"),
 
+    # --- the report as a web page --------------------------------------------
+    dict(name="--html writes the page beside the report",
+         args=["--html", "pay.html", "a.qif", "r.rpt"], report="r.rpt", html="pay.html",
+         stdout=normal(report_shown=b"R.RPT"), status=0, report_state="written",
+         html_state="written"),
+    *[dict(name="--html and --csv in the order %s" % " ".join(order),
+           args=[part for name in order for part in (name, files[name])] + ["a.qif", "r.rpt"],
+           report="r.rpt", csv="pay.csv", html="pay.html",
+           stdout=normal(report_shown=b"R.RPT"), status=0, report_state="written",
+           csv_state="written", csv_rows=1, html_state="written")
+      for files in [{"--csv": "pay.csv", "--html": "pay.html"}]
+      for order in (("--csv", "--html"), ("--html", "--csv"))],
+    dict(name="the last of two --html stands",
+         args=["--html", "first.html", "--html", "pay.html", "a.qif", "r.rpt"],
+         report="r.rpt", html="pay.html", stdout=normal(report_shown=b"R.RPT"), status=0,
+         report_state="written", html_state="written"),
+    dict(name="--html without a file name shows the usage screen",
+         export=None, args=["--html"], stdout=USAGE, status=1),
+    dict(name="--html with no export after it shows the usage screen",
+         export=None, args=["--csv", "pay.csv", "--html", "pay.html"], stdout=USAGE,
+         status=1),
+    dict(name="HTML file is the export", args=["--html", "a.qif", "a.qif", "r.rpt"],
+         report="r.rpt",
+         stdout=BANNER + error_stop(b"\r\nError: Output file 'A.QIF' is the export"
+                                    b" source file!"), status=1),
+    dict(name="HTML file is a hard link to the report",
+         args=["--html", "link.html", "a.qif", "r.rpt"], report="r.rpt",
+         files={"r.rpt": OLD_REPORT, "link.html": hard_link("r.rpt")}, stdin=b"yy",
+         stdout=BANNER + error_stop(b"\r\nError: HTML file 'LINK.HTML' is the output"
+                                    b" report file!"), status=1,
+         report_state="unchanged"),
+    dict(name="HTML file is a hard link to the CSV file",
+         args=["--csv", "pay.csv", "--html", "link.html", "a.qif", "r.rpt"], report="r.rpt",
+         files={"pay.csv": OLD_CSV, "link.html": hard_link("pay.csv")}, stdin=b"yy",
+         stdout=BANNER + error_stop(b"\r\nError: HTML file 'LINK.HTML' is the CSV"
+                                    b" file!"), status=1),
+    *[dict(name="existing HTML file, answer %r" % key,
+           args=["--html", "pay.html", "a.qif", "r.rpt"], report="r.rpt", html="pay.html",
+           files={"pay.html": OLD_PAGE}, stdin=key,
+           stdout=BANNER + overwrite_question(b"PAY.HTML") + shown + user_stop(),
+           status=2)
+      for key, shown in ((b"n", b"n"), (b"\x1b", b""))],
+    dict(name="existing HTML file asked after the CSV file, answer 'y'",
+         args=["--html", "pay.html", "--csv", "pay.csv", "a.qif", "r.rpt"], report="r.rpt",
+         csv="pay.csv", html="pay.html", files={"pay.html": OLD_PAGE, "pay.csv": OLD_CSV},
+         stdin=b"yy",
+         stdout=BANNER + overwrite_question(b"PAY.CSV") + b"y"
+         + overwrite_question(b"PAY.HTML") + b"y" + normal(report_shown=b"R.RPT")[len(BANNER):],
+         status=0, report_state="written", csv_state="written", csv_rows=1,
+         html_state="written"),
+    dict(name="HTML file that cannot be written out (/dev/full)",
+         args=["--html", "/dev/full", "a.qif", "r.rpt"], report="r.rpt",
+         stdout=BANNER + scan(b"A.QIF") + error_stop(
+             b"\r\nError: Cannot write HTML file '/DEV/FULL'"),
+         status=1, report_state="written"),
+    dict(name="ESC leaves a page that says it is cut short",
+         args=["--html", "pay.html", "a.qif"], export=SEVERAL_RECORDS, stdin=b"ab\x1b",
+         html="pay.html",
+         stdout=BANNER + DEFAULT_REPORT
+         + b"\r\n\r\n<Press ESC to Abort>\r\nProcessing A.QIF "
+         + USER_ABORT + GOODBYE,
+         status=2, report_state="begun", html_state="cut"),
+
     # --- a report that cannot be written -------------------------------------
     dict(name="report is an existing directory", args=["a.qif", "out"],
          report="out", files={"out": DIRECTORY}, stdin=b"y",
@@ -518,6 +585,10 @@ def run_case(tolb, case):
     # row and whole rows), or left as it was.
     csv_file = case.get("csv")
     csv_state = case.get("csv_state", "absent")
+    # The web page, when the command line names one: "written" whole, or
+    # "cut" short, saying so.
+    html_file = case.get("html")
+    html_state = case.get("html_state", "absent")
     root = tempfile.mkdtemp(prefix="tolb_e2e_")
     try:
         broot = os.fsencode(root)
@@ -564,10 +635,13 @@ def run_case(tolb, case):
         report_key = os.path.normpath(fs_path(report))
         rewritten = report_state in ("written", "begun")
         csv_key = os.path.normpath(fs_path(csv_file)) if csv_file else None
+        html_key = os.path.normpath(fs_path(html_file)) if html_file else None
         for key, old in before.items():
             if key == report_key and rewritten:
                 continue
             if key == csv_key and csv_state == "written":
+                continue
+            if key == html_key and html_state != "absent":
                 continue
             if after.get(key) != old:
                 what = "export" if key == os.path.normpath(
@@ -607,6 +681,15 @@ def run_case(tolb, case):
             elif "csv_rows" in case and got.count(b"\r\n") - 1 != case["csv_rows"]:
                 problems.append("CSV file holds %d rows, expected %d"
                                 % (got.count(b"\r\n") - 1, case["csv_rows"]))
+        if html_state != "absent":
+            if html_key in appeared:
+                appeared.remove(html_key)
+            got = after.get(html_key)
+            if not isinstance(got, bytes) or not got.startswith(PAGE_START):
+                problems.append("page %r was not written: %s" % (html_file, show(got, 200)))
+            elif (PAGE_WHOLE in got) != (html_state == "written"):
+                problems.append("page %r is %s, expected %s" % (
+                    html_file, "whole" if PAGE_WHOLE in got else "cut short", html_state))
         if appeared:
             problems.append("unexpected new entries: %r" % appeared)
     finally:
