@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tolb/platform.h"
-#include "tolb/run_state.h"
+#include "tolb/report_pages.h"
 
 namespace tolb {
 
@@ -18,7 +18,7 @@ inline constexpr std::int64_t k_header_lines = 8;
 // Counts lines just written; writes the next page's header when the page is
 // full. count_lines(0) at the start writes page 1; count_lines(99) always
 // breaks the page.
-void count_lines(run_state& run, std::int64_t lines);
+void count_lines(report_pages& pages, std::int64_t lines);
 
 // Writes lines `first` up to `end` of stored text, counting each: line i
 // ends at origin + ends[i] and begins where line i - 1 ends (line 0 at
@@ -27,9 +27,8 @@ void count_lines(run_state& run, std::int64_t lines);
 // one, each into reserve(room_per_line), would have done it. Every line is
 // at most room_per_line bytes long.
 template <typename End>
-void write_counted_lines(run_state& run, const char* origin, const End* ends, std::size_t first,
-                         std::size_t end, std::size_t room_per_line) {
-  report_pages& pages = run.pages;
+void write_counted_lines(report_pages& pages, const char* origin, const End* ends,
+                         std::size_t first, std::size_t end, std::size_t room_per_line) {
   auto start_of = [ends](std::size_t line) -> std::size_t {
     return line == 0 ? 0 : ends[line - 1];
   };
@@ -53,16 +52,16 @@ void write_counted_lines(run_state& run, const char* origin, const End* ends, st
       std::memcpy(to, origin + from, size);
       pages.commit(to + size);
     }
-    count_lines(run, static_cast<std::int64_t>(lines));
+    count_lines(pages, static_cast<std::int64_t>(lines));
     first += lines;
   }
 }
 
-// The detail page header (takes the system date; makes today_text on page 1).
-void print_page_header(run_state& run);
-// The summary page header (shows today_text, the report period and
-// pages.summary_days).
-void print_summary_header(run_state& run);
+// The detail page header (takes the date from pages.clock and makes
+// today_text on page 1).
+void print_page_header(report_pages& pages);
+// The summary page header (shows today_text and the report period).
+void print_summary_header(report_pages& pages);
 
 // The two-digit year of a full year: 1993 gives 93, 2005 gives 5.
 int two_digit_year(int year);

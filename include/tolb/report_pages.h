@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tolb/buffered_output.h"
+#include "tolb/fixed_text.h"
 #include "tolb/platform.h"
 
 namespace tolb {
@@ -47,9 +48,17 @@ class report_pages : public buffered_output {
   std::int64_t page_number = 0;
   std::int64_t page_lines = 1;
   bool summary_mode = false;
-  // The period's day count that the summary page headers show, set with
-  // summary_mode.
+  // The report period that the summary page headers show (the first and
+  // the last date text and the day count), set with summary_mode.
+  fixed_text<14> period_first;
+  fixed_text<14> period_last;
   int summary_days = 0;
+  // Where page 1 takes the date of the run from.
+  clock_port* clock = nullptr;
+  // The date of page 1, as the headers show it, and the date it was made
+  // from.
+  fixed_text<15> today_text;
+  civil_date run_date;
 
  private:
   // A block leaves room for one whole piece of text with every line feed

@@ -87,7 +87,7 @@ class memory_holder {
 };
 
 struct run_state {
-  explicit run_state(platform& services) : sys(services) {}
+  explicit run_state(platform& services) : sys(services) { pages.clock = &services.clock; }
   run_state(const run_state&) = delete;
   run_state& operator=(const run_state&) = delete;
 
@@ -133,9 +133,6 @@ struct run_state {
   fixed_text<14> first_date;
   fixed_text<14> last_date;
   bool first_date_taken = false;
-  fixed_text<15> today_text;
-  // The date that today_text was made from.
-  civil_date run_date;
 
   // The date of the record before, for the month change, and its
   // packed_month_key.

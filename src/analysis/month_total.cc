@@ -62,7 +62,7 @@ void print_month_total(run_state& run, std::string_view label, float total, std:
   if (char* to = pages.reserve(k_month_block_room)) {
     pages.commit(put_month_total(to, label, total, count, run.extra_rate));
   }
-  count_lines(run, 4);
+  count_lines(run.pages, 4);
   hand_on_month_total(run, label, total, count);
 }
 
@@ -79,7 +79,7 @@ void write_month_total(run_state& run, std::string_view block) {
     std::memcpy(to, block.data(), block.size());
     pages.commit(to + block.size());
   }
-  count_lines(run, 4);
+  count_lines(run.pages, 4);
 }
 
 }  // namespace tolb

@@ -230,8 +230,8 @@ class listing_lines_in_parts {
 
   void write(run_state& run) const {
     for (unsigned part = 0; part < m_parts; ++part) {
-      write_counted_lines(run, text_of(part), ends_of(part), 0, m_bounds[part + 1] - m_bounds[part],
-                          k_listing_room);
+      write_counted_lines(run.pages, text_of(part), ends_of(part), 0,
+                          m_bounds[part + 1] - m_bounds[part], k_listing_room);
     }
   }
 
@@ -312,7 +312,7 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
     for (std::size_t first = 0; first < count; first += k_batch_lines) {
       std::size_t end = std::min(count, first + k_batch_lines);
       listing.make_lines(first, end, text.get(), ends.get());
-      write_counted_lines(run, text.get(), ends.get(), 0, end - first, k_listing_room);
+      write_counted_lines(run.pages, text.get(), ends.get(), 0, end - first, k_listing_room);
     }
   }
   if (run.figures != nullptr) {
@@ -326,7 +326,7 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
       "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",
       "==========================       =====       =========", "Payees:", run.ledger.payee_count,
       "Electronic Pymts:", run.totals.elec_count, static_cast<double>(run.totals.elec_total));
-  count_lines(run, 2);
+  count_lines(run.pages, 2);
 }
 
 void free_payees(run_state& run, payee_node* /*head*/) {

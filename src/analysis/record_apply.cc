@@ -225,7 +225,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
       count_payee(run, payment, index, counting);
       write_detail_text(pages, book.text + start, end - start);
     }
-    count_lines(run, 1);
+    count_lines(run.pages, 1);
     ++line;
   }
   hand_on_lead_times(run, book, before.payments_end, mark.payments_end);
@@ -234,7 +234,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
     for (int part = 0; part < 2; ++part, ++line) {
       std::uint32_t start = line_start(book, line);
       write_detail_text(pages, book.text + start, book.line_ends[line] - start);
-      count_lines(run, 1);
+      count_lines(run.pages, 1);
     }
   }
   write_csv_rows(run, book, before, mark);
@@ -244,7 +244,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
 // page headers between them allow.
 void write_detail_lines(run_state& run, const record_book& book, std::uint32_t first,
                         std::uint32_t end) {
-  write_counted_lines(run, book.text, book.line_ends, first, end, k_detail_text_room);
+  write_counted_lines(run.pages, book.text, book.line_ends, first, end, k_detail_text_room);
 }
 
 // The room in the report buffer that the records from `first` through

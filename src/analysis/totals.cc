@@ -57,13 +57,13 @@ void print_stopped_block(run_state& run) {
   const run_totals& totals = run.totals;
   if (totals.stopped_count > 0) {
     run.pages.print("\n\n%s%3" PRId64, "Number  Of E-PMTs Stopped : ", totals.stopped_count);
-    count_lines(run, 1);
+    count_lines(run.pages, 1);
     float share = stopped_share(totals);
     run.pages.print("\n%s%2.1f%%", "Percent Of E-PMTs Stopped : ", static_cast<double>(share));
-    count_lines(run, 1);
+    count_lines(run.pages, 1);
   } else {
     run.pages.print("\n\n%s", "No Stopped E-PMTs Found.");
-    count_lines(run, 1);
+    count_lines(run.pages, 1);
   }
 }
 
@@ -77,14 +77,16 @@ void finish_totals(run_state& run) {
   print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
   run.sys.console.show_end_mark("-Done!");
   run.pages.summary_mode = true;
+  run.pages.period_first = run.first_date;
+  run.pages.period_last = run.last_date;
   // Without any date line there is no period to count.
   run.pages.summary_days =
       run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
-  count_lines(run, 99);
+  count_lines(run.pages, 99);
   form_summary_figures(totals);
   if (run.figures != nullptr) {
     report_period period;
-    period.run_date = run.run_date;
+    period.run_date = run.pages.run_date;
     period.first_date = run.first_date.view();
     period.last_date = run.last_date.view();
     period.day_count = run.pages.summary_days;
@@ -102,34 +104,34 @@ void print_usage_notes(run_state& run) {
   const run_totals& totals = run.totals;
   report_pages& pages = run.pages;
   pages.print("\n\n\n%s\n%s", "Usage Notes", "-----------");
-  count_lines(run, 3);
+  count_lines(run.pages, 3);
   pages.print("\n%s%4" PRId64 "%s", "Number of records scanned: ", totals.records_scanned,
               " QIF records");
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n%s%4" PRId64 "%s%9.2f", "Overall Deposits/Credits : ", totals.credit_count,
               " totaling $", static_cast<double>(totals.credit_total));
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n%s%4" PRId64 "%s%9.2f", "Overall Payments/Debits  : ", totals.debit_count,
               " totaling $", static_cast<double>(totals.debit_total));
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n\n%s%2.0f%%%s", "E-PMTs represented ", static_cast<double>(totals.elec_share),
               " of all payment transactions made.");
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n%s%2.0Lf%%%s", "E-PMT dollars represented ", dollar_share(totals),
               " of all payment dollars.");
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n%s%8.2f", "Average  E-PMT  : $", static_cast<double>(totals.elec_average));
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n%s%8.2f\t\t%s%8.2f", "Smallest E-PMT  : $",
               static_cast<double>(totals.elec_smallest), "Largest E-PMT : $",
               static_cast<double>(totals.elec_largest));
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n\n%s%3" PRId64 "%s", "Average Xmit-To-Payment Lead-Time : ", totals.lead_average,
               " days");
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   pages.print("\n%s%3d%s\t\t%s%3d%s", "Minimum Lead-Time : ", totals.lead_min, " days",
               "Maximum Lead-Time : ", totals.lead_max, " days");
-  count_lines(run, 1);
+  count_lines(run.pages, 1);
   print_stopped_block(run);
   pages.write("\n\f");
   if (run.figures != nullptr) {

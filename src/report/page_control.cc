@@ -9,15 +9,14 @@ int two_digit_year(int year) {
   return (year >= 1900 && year <= 1999) ? year - 1900 : year - 2000;
 }
 
-void count_lines(run_state& run, std::int64_t lines) {
-  report_pages& pages = run.pages;
+void count_lines(report_pages& pages, std::int64_t lines) {
   pages.page_lines += lines;
   if (pages.page_lines == 1 || pages.page_lines >= k_page_limit) {
     ++pages.page_number;
     if (pages.summary_mode) {
-      print_summary_header(run);
+      print_summary_header(pages);
     } else {
-      print_page_header(run);
+      print_page_header(pages);
     }
     pages.page_lines = k_header_lines;
   }
@@ -47,15 +46,14 @@ constexpr std::size_t k_page_header_room = 512;
 
 }  // namespace
 
-void print_page_header(run_state& run) {
-  report_pages& pages = run.pages;
-  civil_date today = run.sys.clock.today();
+void print_page_header(report_pages& pages) {
+  civil_date today = pages.clock->today();
   int year = two_digit_year(today.year);
   if (pages.page_number == 1) {
     char text[64];
     int size = std::snprintf(text, sizeof text, "%2d/%2d/%2d", today.month, today.day, year);
-    run.today_text.assign({text, static_cast<std::size_t>(size > 0 ? size : 0)});
-    run.run_date = today;
+    pages.today_text.assign({text, static_cast<std::size_t>(size > 0 ? size : 0)});
+    pages.run_date = today;
   }
   // One header per 52 detail lines: built in place like the detail lines
   // rather than through printf.
@@ -91,8 +89,7 @@ void print_page_header(run_state& run) {
   pages.commit(to);
 }
 
-void print_summary_header(run_state& run) {
-  report_pages& pages = run.pages;
+void print_summary_header(report_pages& pages) {
   // One header per 52 listing lines: built in place as the detail page
   // header is. "\n\f\n\n%50s", "\n%24s%8s Through %8s\n%28s%4d Day Report",
   // "\n\n%s%67s%2ld"; the texts put in hold no line feed.
@@ -107,16 +104,16 @@ void print_summary_header(run_state& run) {
   to = put_right(to, "Electronic Payments Summary", 50);
   to = put_line_feed(to);
   to = put_right(to, " ", 24);
-  to = put_right(to, run.first_date.view(), 8);
+  to = put_right(to, pages.period_first.view(), 8);
   to = put_text(to, " Through ");
-  to = put_right(to, run.last_date.view(), 8);
+  to = put_right(to, pages.period_last.view(), 8);
   to = put_line_feed(to);
   to = put_right(to, " ", 28);
   to = put_int(to, pages.summary_days, 4);
   to = put_text(to, " Day Report");
   to = put_line_feed(to);
   to = put_line_feed(to);
-  to = put_text(to, run.today_text.view());
+  to = put_text(to, pages.today_text.view());
   to = put_right(to, "Page ", 67);
   to = put_int(to, pages.page_number, 2);
   pages.commit(to);

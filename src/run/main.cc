@@ -29,7 +29,7 @@ void run_stages(run_state& run, std::span<const std::string_view> arguments) {
     stop_on_html_write_error(run);
   }
   free_payees(run, run.ledger.payee_head);
-  if (day_span(run.today_text.view(), k_rates_date) > k_rates_age_limit) {
+  if (day_span(run.pages.today_text.view(), k_rates_date) > k_rates_age_limit) {
     show_message(run, MSG_RATES_STALE);
   }
   show_message(run, MSG_OUTPUT_NAME);

@@ -48,7 +48,7 @@ struct run_sink {
 void start_scan(run_state& run) {
   run.record = qif_record{};
   run.totals.input_length = export_file_length(run);
-  count_lines(run, 0);
+  count_lines(run.pages, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }

@@ -43,11 +43,14 @@ std::string detail_header(const std::string& date, int page) {
 
 struct report_under_test {
   testing::fake_platform fake;
-  run_state run{fake.services};
+  report_pages pages;
 
-  report_under_test() { run.pages.attach(fake.files.open_report("r").file, nullptr); }
+  report_under_test() {
+    pages.clock = &fake.clock;
+    pages.attach(fake.files.open_report("r").file, nullptr);
+  }
   std::string text() {
-    run.pages.close();
+    pages.close();
     return fake.report("r");
   }
 };
@@ -74,52 +77,51 @@ TEST(print_page_header, first_page_by_date) {
     SCOPED_TRACE(c.detail_date);
     report_under_test report;
     report.fake.clock.date = c.date;
-    count_lines(report.run, 0);
-    EXPECT_EQ(report.run.today_text.view(), c.today_text);
-    EXPECT_EQ(report.run.pages.page_lines, 8);
+    count_lines(report.pages, 0);
+    EXPECT_EQ(report.pages.today_text.view(), c.today_text);
+    EXPECT_EQ(report.pages.page_lines, 8);
     EXPECT_EQ(report.text(), crlf(detail_header(c.detail_date, 1)));
   }
 }
 
 TEST(count_lines, fifty_two_single_lines_per_page) {
   report_under_test report;
-  count_lines(report.run, 0);
+  count_lines(report.pages, 0);
   std::string want = detail_header(" 1/ 5/93", 1);
   for (int entry = 1; entry <= 105; ++entry) {
     std::string line = "\nentry " + std::to_string(entry);
-    report.run.pages.write(line);
-    count_lines(report.run, 1);
+    report.pages.write(line);
+    count_lines(report.pages, 1);
     want += line;
     if (entry == 52 || entry == 104) {
       want += detail_header(" 1/ 5/93", entry == 52 ? 2 : 3);
     }
   }
-  EXPECT_EQ(report.run.pages.page_number, 3);
+  EXPECT_EQ(report.pages.page_number, 3);
   EXPECT_EQ(report.text(), crlf(want));
 }
 
 TEST(count_lines, a_block_crossing_the_limit_stays_whole) {
   report_under_test report;
-  count_lines(report.run, 0);
+  count_lines(report.pages, 0);
   for (int entry = 0; entry < 49; ++entry) {
-    count_lines(report.run, 1);
+    count_lines(report.pages, 1);
   }
-  ASSERT_EQ(report.run.pages.page_lines, 57);
-  count_lines(report.run, 4);  // 61: the block stays, the header follows it
-  EXPECT_EQ(report.run.pages.page_number, 2);
-  EXPECT_EQ(report.run.pages.page_lines, 8);
+  ASSERT_EQ(report.pages.page_lines, 57);
+  count_lines(report.pages, 4);  // 61: the block stays, the header follows it
+  EXPECT_EQ(report.pages.page_number, 2);
+  EXPECT_EQ(report.pages.page_lines, 8);
 }
 
 TEST(count_lines, ninety_nine_always_breaks_to_the_summary) {
   report_under_test report;
-  report.run.first_date.assign(" 1/ 5/93");
-  report.run.last_date.assign(" 1/ 5/93");
-  report.run.first_date_taken = true;
-  count_lines(report.run, 0);
-  report.run.pages.summary_mode = true;
-  report.run.pages.summary_days = 1;
-  count_lines(report.run, 99);
-  EXPECT_EQ(report.run.pages.page_number, 2);
+  report.pages.period_first.assign(" 1/ 5/93");
+  report.pages.period_last.assign(" 1/ 5/93");
+  count_lines(report.pages, 0);
+  report.pages.summary_mode = true;
+  report.pages.summary_days = 1;
+  count_lines(report.pages, 99);
+  EXPECT_EQ(report.pages.page_number, 2);
   std::string summary = "\n\f\n\n" + spaces(23) + "Electronic Payments Summary" + "\n" +
                         spaces(24) + " 1/ 5/93 Through  1/ 5/93" + "\n" + spaces(28) +
                         "   1 Day Report" + "\n\n 1/ 5/93" + spaces(62) + "Page  2";
@@ -129,15 +131,14 @@ TEST(count_lines, ninety_nine_always_breaks_to_the_summary) {
 TEST(print_summary_header, keeps_the_first_page_date_and_period) {
   report_under_test report;
   report.fake.clock.date = {2000, 3, 7};
-  report.run.first_date.assign("12/31/99");
-  report.run.last_date.assign("1/05/00");
-  report.run.first_date_taken = true;
-  count_lines(report.run, 0);
+  report.pages.period_first.assign("12/31/99");
+  report.pages.period_last.assign("1/05/00");
+  count_lines(report.pages, 0);
   report.fake.clock.date = {2000, 3, 8};  // past midnight: the summary keeps the first date
-  report.run.pages.summary_mode = true;
-  report.run.pages.summary_days = 6;
-  report.run.pages.page_number = 9;
-  count_lines(report.run, 99);
+  report.pages.summary_mode = true;
+  report.pages.summary_days = 6;
+  report.pages.page_number = 9;
+  count_lines(report.pages, 99);
   std::string text = report.text();
   EXPECT_NE(text.find(crlf("\n" + spaces(24) + "12/31/99 Through  1/05/00\n" + spaces(28) +
                            "   6 Day Report\n\n 3/ 7/ 0" + spaces(62) + "Page 10")),
@@ -146,9 +147,9 @@ TEST(print_summary_header, keeps_the_first_page_date_and_period) {
 
 TEST(print_summary_header, no_date_line_counts_no_days) {
   report_under_test report;
-  count_lines(report.run, 0);
-  report.run.pages.summary_mode = true;
-  count_lines(report.run, 99);
+  count_lines(report.pages, 0);
+  report.pages.summary_mode = true;
+  count_lines(report.pages, 99);
   EXPECT_NE(report.text().find(crlf("\n" + spaces(24) + spaces(8) + " Through " + spaces(8) + "\n" +
                                     spaces(28) + "   0 Day Report")),
             std::string::npos);
@@ -156,12 +157,12 @@ TEST(print_summary_header, no_date_line_counts_no_days) {
 
 TEST(print_page_header, later_pages_take_the_date_anew) {
   report_under_test report;
-  count_lines(report.run, 0);
+  count_lines(report.pages, 0);
   report.fake.clock.date = {1993, 1, 6};
-  count_lines(report.run, 52);
+  count_lines(report.pages, 52);
   std::string text = report.text();
   EXPECT_NE(text.find(crlf(detail_header(" 1/ 6/93", 2))), std::string::npos);
-  EXPECT_EQ(report.run.today_text.view(), " 1/ 5/93");
+  EXPECT_EQ(report.pages.today_text.view(), " 1/ 5/93");
 }
 
 // Lines of stored text with their ends, as the hot writers of the report
@@ -200,24 +201,25 @@ TEST(write_counted_lines, writes_as_line_by_line_would) {
     stored_lines lines = lines_of_sizes(s.count, s.shortest, s.longest);
     auto prepare = [&s](report_under_test& report) {
       report.fake.clock.date = {1993, 1, 5};
-      report.run.pages.summary_mode = s.summary;
-      count_lines(report.run, 0);
-      count_lines(report.run, static_cast<std::int64_t>(s.lines_before));
+      report.pages.summary_mode = s.summary;
+      count_lines(report.pages, 0);
+      count_lines(report.pages, static_cast<std::int64_t>(s.lines_before));
     };
     report_under_test whole;
     prepare(whole);
-    write_counted_lines(whole.run, lines.text.data(), lines.ends.data(), s.first, s.count, s.room);
+    write_counted_lines(whole.pages, lines.text.data(), lines.ends.data(), s.first, s.count,
+                        s.room);
     report_under_test single;
     prepare(single);
     for (std::size_t i = s.first; i < s.count; ++i) {
       std::size_t start = i == 0 ? 0 : lines.ends[i - 1];
-      char* to = single.run.pages.reserve(s.room);
+      char* to = single.pages.reserve(s.room);
       std::memcpy(to, lines.text.data() + start, lines.ends[i] - start);
-      single.run.pages.commit(to + (lines.ends[i] - start));
-      count_lines(single.run, 1);
+      single.pages.commit(to + (lines.ends[i] - start));
+      count_lines(single.pages, 1);
     }
-    EXPECT_EQ(whole.run.pages.page_number, single.run.pages.page_number);
-    EXPECT_EQ(whole.run.pages.page_lines, single.run.pages.page_lines);
+    EXPECT_EQ(whole.pages.page_number, single.pages.page_number);
+    EXPECT_EQ(whole.pages.page_lines, single.pages.page_lines);
     EXPECT_EQ(whole.fake.files.write_sizes, single.fake.files.write_sizes);
     EXPECT_EQ(whole.text(), single.text());
   }
