@@ -96,6 +96,7 @@ struct run_state {
   std::string report_path;
   std::string report_name;
   // The CSV file of the payments, when one was asked for.
+  bool csv_asked = false;
   std::string csv_path;
   std::string csv_name;
   bool extra_rate = false;

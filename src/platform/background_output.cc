@@ -55,6 +55,10 @@ class background_output final : public output_file {
   }
 
   std::unique_ptr<output_file> file_back() { return std::move(m_file); }
+  bool empty() override {
+    std::unique_lock lock = lock_when_idle();
+    return m_file->empty();
+  }
 
   bool close() override {
     stop();

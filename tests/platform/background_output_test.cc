@@ -21,6 +21,7 @@ class recording_file final : public output_file {
     m_bytes.append(data, size);
     return true;
   }
+  bool empty() override { return true; }
   bool close() override { return true; }
 
  private:

@@ -40,7 +40,7 @@ class posix_input_file final : public input_file {
 
 class posix_output_file final : public output_file {
  public:
-  explicit posix_output_file(int fd) : m_fd(fd) {}
+  posix_output_file(int fd, bool has_content) : m_fd(fd), m_has_content(has_content) {}
   ~posix_output_file() override {
     if (m_fd >= 0) {
       ::close(m_fd);
@@ -61,6 +61,9 @@ class posix_output_file final : public output_file {
     }
     return true;
   }
+  // An empty file is left as it is: on some file systems (ext4) emptying
+  // even an empty file makes its close write out everything written since.
+  bool empty() override { return !m_has_content || ftruncate(m_fd, 0) == 0; }
   bool close() override {
     int fd = m_fd;
     m_fd = -1;
@@ -69,6 +72,7 @@ class posix_output_file final : public output_file {
 
  private:
   int m_fd;
+  bool m_has_content;
 };
 
 }  // namespace
@@ -107,8 +111,9 @@ bool posix_files::is_export(const std::string& path) {
 
 namespace {
 
-// Opened without truncation, so a file that turns out to be the export is
-// left whole; only then is it emptied. A FIFO blocks here until it has a
+// Opened without truncation, so that a file that turns out to be the export
+// or another output, or a run that cannot open all of its outputs, leaves
+// it whole; it is emptied once all are open. A FIFO blocks here until it has a
 // reader; a signal that only stops and continues the process (the job
 // control of a shell) does not end that wait, a stop signal does, and one
 // that came before is not waited through.
@@ -155,24 +160,20 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
     result.status = report_open_status::is_export;
     return result;
   }
-  if (further && m_have_report && info.st_dev == m_report_device && info.st_ino == m_report_inode) {
-    ::close(fd);
-    result.status = report_open_status::is_report;
-    return result;
-  }
-  // An empty file is left as it is: on some file systems (ext4) emptying
-  // even an empty file makes its close write out everything written since.
-  if (S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return result;
-  }
   if (!further) {
-    m_have_report = true;
-    m_report_device = info.st_dev;
-    m_report_inode = info.st_ino;
+    m_outputs.clear();
   }
+  for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+    if (m_outputs[i].first == info.st_dev && m_outputs[i].second == info.st_ino) {
+      ::close(fd);
+      result.status = report_open_status::is_earlier_output;
+      result.earlier = i;
+      return result;
+    }
+  }
+  m_outputs.emplace_back(info.st_dev, info.st_ino);
   result.status = report_open_status::opened;
-  result.file = std::make_unique<posix_output_file>(fd);
+  result.file = std::make_unique<posix_output_file>(fd, S_ISREG(info.st_mode) && info.st_size > 0);
   if (m_background != nullptr) {
     result.file = written_in_background(std::move(result.file), *m_background);
   }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "../figure_on_screen.h"
 #include "../key_pacing.h"
@@ -100,9 +102,8 @@ class posix_files final : public file_port {
   bool m_have_export = false;
   dev_t m_export_device = 0;
   ino_t m_export_inode = 0;
-  bool m_have_report = false;
-  dev_t m_report_device = 0;
-  ino_t m_report_inode = 0;
+  // The outputs opened since the report, in order.
+  std::vector<std::pair<dev_t, ino_t>> m_outputs;
 };
 
 class posix_memory final : public memory_port {
