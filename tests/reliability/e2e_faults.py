@@ -409,6 +409,47 @@ class report_into_a_fifo(tolb_case):
         self.assertEqual(got, [want])
 
 
+class closed_standard_streams(tolb_case):
+    """Standard streams closed at the start are taken as /dev/null: no key
+    can come, so an existing report is kept (status 2), and a new one is
+    written whole; no run waits on a descriptor of its own."""
+
+    def run_closed(self, closed):
+        def close_them():
+            for fd in closed:
+                os.close(fd)
+
+        proc = subprocess.run([TOLB, "a.qif", "r.rpt"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=close_them, timeout=10)
+        return proc.returncode, proc.stdout
+
+    def test_each_set_of_closed_streams(self):
+        self.write("a.qif", household())
+        question = b"Caution!: File 'R.RPT' already exists. Overwrite (y/n)? "
+        for closed in ((0,), (1,), (2,), (0, 1), (0, 2), (1, 2), (0, 1, 2)):
+            for existing in (True, False):
+                with self.subTest(closed=closed, existing=existing):
+                    if existing:
+                        self.write("r.rpt", b"OLD\n")
+                    elif os.path.exists(self.path("r.rpt")):
+                        os.remove(self.path("r.rpt"))
+                    try:
+                        status, console = self.run_closed(closed)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the run did not end")
+                    if 1 not in closed:
+                        want_end = (question + USER_ABORT if existing else b"Output ==> R.RPT")
+                        self.assertTrue(console.endswith(want_end + GOODBYE), console[-300:])
+                    if existing:
+                        self.assertEqual(status, 2)
+                        self.assertEqual(self.read("r.rpt"), b"OLD\n")
+                    else:
+                        self.assertEqual(status, 0)
+                        report = self.read("r.rpt")
+                        self.assertTrue(report.endswith(b"\r\n\f"), report[-100:])
+
+
 def latin1_and_utf8():
     records = [["D 1/ 5/93", "T-12.00", "NE-PMT", "PCaf\xe9 M\xfcller", "A1001-200-3   1/01/93"],
                ["D 1/ 6/93", "T-13.00", "NE-PMT", "PSTRA\xdfE \xa9 \xff\xfe"]]
