@@ -42,13 +42,16 @@ void check_stop_signal(run_state& run) {
   }
 }
 
+// A write that a stop signal cut short is a stop by that signal.
 void stop_on_csv_write_error(run_state& run) {
+  check_stop_signal(run);
   run.stopping = true;
   console_print(run, "\r\nError: Cannot write CSV file '%s'", run.csv_name.c_str());
   stop_on_error(run);
 }
 
 void stop_on_report_write_error(run_state& run) {
+  check_stop_signal(run);
   run.stopping = true;
   console_print(run, "\r\nError: Cannot write output report file '%s'", run.report_name.c_str());
   stop_on_error(run);

@@ -450,6 +450,83 @@ class closed_standard_streams(tolb_case):
                         self.assertTrue(report.endswith(b"\r\n\f"), report[-100:])
 
 
+class stalled_fifo_report(tolb_case):
+    """A stop signal while a report write waits on a reader that stopped
+    reading ends the run with 128 + n; the report keeps what was written."""
+
+    def test_stop_signal_while_the_write_waits(self):
+        self.write("a.qif", big_export(60000))
+        want = self.assert_whole_report(self.run_tolb(["a.qif", "clean.rpt"]), "clean.rpt")
+        for workers in (0, 4):
+            for sig in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(workers=workers, signal=sig):
+                    fifo = self.path(f"r{workers}{sig}.rpt")
+                    os.mkfifo(fifo)
+                    env = dict(os.environ, TOLB_WORKERS=str(workers))
+                    proc = subprocess.Popen([TOLB, "a.qif", fifo], cwd=self.dir, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
+                    # The reader opens its end and reads nothing until the run has ended.
+                    reader = os.open(fifo, os.O_RDONLY)
+                    time.sleep(1)
+                    proc.send_signal(sig)
+                    try:
+                        console, errors = proc.communicate(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        proc.kill()
+                        proc.communicate()
+                        os.close(reader)
+                        self.fail("the signal did not end the run")
+                    report = b""
+                    os.set_blocking(reader, False)
+                    try:
+                        while chunk := os.read(reader, 1 << 16):
+                            report += chunk
+                    except BlockingIOError:
+                        pass
+                    os.close(reader)
+                    self.assertEqual(errors, b"")
+                    self.assertEqual(proc.returncode, 128 + sig, console[-300:])
+                    self.assertTrue(console.endswith(USER_ABORT + GOODBYE), console[-300:])
+                    self.assertGreater(len(report), 0)
+                    self.assertEqual(report, want[:len(report)])
+
+
+class file_size_limit(tolb_case):
+    """A write beyond the file-size limit is a failed write, never a signal
+    that kills the run, and ends alike for every number of workers."""
+
+    def run_limited(self, blocks, workers, args):
+        def limit():
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (blocks * 1024, blocks * 1024))
+
+        for name in ("r.rpt", "p.csv"):
+            if os.path.exists(self.path(name)):
+                os.remove(self.path(name))
+        env = dict(os.environ, TOLB_WORKERS=str(workers))
+        proc = subprocess.run([TOLB] + args, cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=limit, timeout=60)
+        files = tuple(self.read(name) if os.path.exists(self.path(name)) else None
+                      for name in ("r.rpt", "p.csv"))
+        return proc.returncode, proc.stdout, proc.stderr, files
+
+    def test_every_worker_count_fails_the_write(self):
+        self.write("a.qif", big_export(60000))
+        for args in (["a.qif", "r.rpt"], ["--csv", "p.csv", "a.qif", "r.rpt"]):
+            for blocks in (1, 100):
+                alone = self.run_limited(blocks, 0, args)
+                with self.subTest(args=args, blocks=blocks):
+                    self.assertEqual(alone[0], 1, alone[1][-300:])
+                    self.assertIn(b"\r\nError: Cannot write ", alone[1])
+                    self.assertTrue(alone[1].endswith(TERMINATED + GOODBYE), alone[1][-300:])
+                    self.assertEqual(alone[2], b"")
+                for workers in (1, 3, 4, 8):
+                    with self.subTest(args=args, blocks=blocks, workers=workers):
+                        self.assertEqual(self.run_limited(blocks, workers, args), alone)
+
+
 def latin1_and_utf8():
     records = [["D 1/ 5/93", "T-12.00", "NE-PMT", "PCaf\xe9 M\xfcller", "A1001-200-3   1/01/93"],
                ["D 1/ 6/93", "T-13.00", "NE-PMT", "PSTRA\xdfE \xa9 \xff\xfe"]]

@@ -40,9 +40,12 @@ class posix_input_file final : public input_file {
 
 class posix_output_file final : public output_file {
  public:
-  posix_output_file(int fd, bool has_content) : m_fd(fd), m_has_content(has_content) {}
+  posix_output_file(int fd, bool has_content) : m_fd(fd), m_has_content(has_content) {
+    watch_output_descriptor(fd);
+  }
   ~posix_output_file() override {
     if (m_fd >= 0) {
+      forget_output_descriptor(m_fd);
       ::close(m_fd);
     }
   }
@@ -67,6 +70,7 @@ class posix_output_file final : public output_file {
   bool close() override {
     int fd = m_fd;
     m_fd = -1;
+    forget_output_descriptor(fd);
     return ::close(fd) == 0;
   }
 
@@ -174,7 +178,10 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
   m_outputs.emplace_back(info.st_dev, info.st_ino);
   result.status = report_open_status::opened;
   result.file = std::make_unique<posix_output_file>(fd, S_ISREG(info.st_mode) && info.st_size > 0);
-  if (m_background != nullptr) {
+  // Only a regular file: a write to a FIFO or a pipe can wait on its reader,
+  // and a stop signal must reach that wait, which only the run's own thread
+  // takes.
+  if (m_background != nullptr && S_ISREG(info.st_mode)) {
     result.file = written_in_background(std::move(result.file), *m_background);
   }
   return result;
