@@ -23,6 +23,16 @@ class buffered_output {
   // written out (it is expected to stop the run).
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
   bool is_open() const { return m_file != nullptr; }
+  // Runs before each write-out of the buffer, the close's included (the
+  // run settles all of its outputs there, so that their writes fail in the
+  // order they were made).
+  void before_each_write_out(std::function<void()> settle) { m_settle = std::move(settle); }
+  // Waits until what was written out has reached the file, and tells
+  // on_failure once when that failed.
+  void settle();
+  // Drops what the buffer holds and writes nothing more: once a write of
+  // the run has failed, no output is written behind it.
+  void discard();
   // Writes out the buffer and closes the file; false when either failed.
   bool close();
   // Closes without a word about failures, for a run that is already stopping.
@@ -41,8 +51,10 @@ class buffered_output {
 
  private:
   bool write_out();
+  void tell_failure();
 
   std::function<void()> m_on_failure;
+  std::function<void()> m_settle;
   bool m_failed = false;
 };
 

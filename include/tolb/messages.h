@@ -61,6 +61,10 @@ class run_stop : public std::exception {
 [[noreturn]] void stop_no_memory(run_state& run);
 // Ends the run when a stop signal has arrived; returns otherwise.
 void check_stop_signal(run_state& run);
+// Waits until what the outputs wrote out has reached their files, and stops
+// the run when a write of it failed: called before anything the console
+// shows, so that a failure is told where the run alone would tell it.
+void settle_outputs(run_state& run);
 // The report could not be written: its error line, then an error stop.
 [[noreturn]] void stop_on_report_write_error(run_state& run);
 // The CSV file could not be written: its error line, then an error stop.

@@ -103,6 +103,9 @@ class output_file {
                            std::size_t /*capacity*/) {
     return write(block.get(), size);
   }
+  // Waits until the blocks handed over have been written; false when one of
+  // them failed. A file the run writes itself has nothing on its way.
+  virtual bool written_out() { return true; }
   // Empties the file as it was opened (a regular file is cut to nothing);
   // false when that failed. Called once, before the first write.
   virtual bool empty() = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tolb/csv_file.h"
 #include "tolb/export_stream.h"
@@ -107,6 +108,8 @@ struct run_state {
 
   report_pages pages;
   csv_file csv;
+  // The outputs opened, in the order of opening.
+  std::vector<buffered_output*> outputs;
   run_totals totals;
   qif_record record;
 
@@ -115,6 +118,8 @@ struct run_state {
   fixed_text<14> last_date;
   bool first_date_taken = false;
   fixed_text<15> today_text;
+  // The progress figure last handed to the console.
+  fixed_text<15> progress_figure;
 
   // The date of the record before, for the month change, and its
   // packed_month_key.

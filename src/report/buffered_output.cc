@@ -9,9 +9,13 @@ void buffered_output::attach(std::unique_ptr<output_file> file, std::function<vo
   m_buffer.reset(new char[k_buffer_size]);
   m_used = 0;
   m_failed = false;
+  m_settle = nullptr;
 }
 
 bool buffered_output::write_out() {
+  if (m_settle) {
+    m_settle();
+  }
   if (m_used > 0 && !m_failed) {
     m_failed = !m_file->write_block(m_buffer, m_used, k_buffer_size);
   }
@@ -20,9 +24,24 @@ bool buffered_output::write_out() {
 }
 
 void buffered_output::make_room() {
-  if (write_out()) {
-    return;
+  if (!write_out()) {
+    tell_failure();
   }
+}
+
+void buffered_output::settle() {
+  if (m_file && !m_failed && !m_file->written_out()) {
+    m_failed = true;
+    tell_failure();
+  }
+}
+
+void buffered_output::discard() {
+  m_used = 0;
+  m_failed = true;
+}
+
+void buffered_output::tell_failure() {
   if (m_on_failure) {
     auto on_failure = std::move(m_on_failure);
     m_on_failure = nullptr;
@@ -38,10 +57,13 @@ bool buffered_output::close() {
   bool closed = m_file->close();
   m_file.reset();
   m_on_failure = nullptr;
+  m_settle = nullptr;
   return written && closed;
 }
 
 void buffered_output::abandon() {
+  // A stop is under way: the others' failures are no longer told.
+  m_settle = nullptr;
   if (m_file) {
     write_out();
     m_file->close();

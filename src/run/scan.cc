@@ -50,6 +50,7 @@ void start_scan(run_state& run) {
   run.totals.input_length = export_file_length(run);
   count_lines(run, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
+  settle_outputs(run);
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }
 
@@ -180,7 +181,14 @@ void show_progress(run_state& run) {
   to = put_right(to, {digits, static_cast<std::size_t>(end - digits)}, 2);
   *to++ = '%';
   *to++ = ')';
-  run.sys.console.show_progress_figure({figure, static_cast<std::size_t>(to - figure)});
+  std::string_view shown{figure, static_cast<std::size_t>(to - figure)};
+  // A new figure may reach the screen: what the outputs wrote before it
+  // must have reached their files.
+  if (shown != run.progress_figure.view()) {
+    settle_outputs(run);
+    run.progress_figure.assign(shown);
+  }
+  run.sys.console.show_progress_figure(shown);
 }
 
 namespace {

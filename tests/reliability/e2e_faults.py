@@ -527,6 +527,44 @@ class file_size_limit(tolb_case):
                         self.assertEqual(self.run_limited(blocks, workers, args), alone)
 
 
+class shared_full_filesystem(tolb_case):
+    """Report and CSV file on one small filesystem that fills: the writes
+    fail in the order the run alone makes them, whatever the workers."""
+
+    def setUp(self):
+        super().setUp()
+        self.mount = self.path("small")
+        os.mkdir(self.mount)
+        made = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", self.mount],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        if made.returncode != 0:
+            self.skipTest("SKIPPED: a small tmpfs cannot be mounted here (needs root)")
+
+    def tearDown(self):
+        subprocess.run(["umount", self.mount], check=False)
+        super().tearDown()
+
+    def run_full(self, workers):
+        for name in os.listdir(self.mount):
+            os.remove(os.path.join(self.mount, name))
+        env = dict(os.environ, TOLB_WORKERS=str(workers))
+        proc = subprocess.run([TOLB, "--csv", "small/p.csv", "a.qif", "small/r.rpt"],
+                              cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        files = tuple(self.read(os.path.join("small", name)) for name in ("r.rpt", "p.csv"))
+        return proc.returncode, proc.stdout, proc.stderr, files
+
+    def test_the_same_failure_with_every_worker_count(self):
+        self.write("a.qif", big_export(60000))
+        alone = self.run_full(0)
+        self.assertEqual(alone[0], 1, alone[1][-300:])
+        self.assertTrue(alone[1].endswith(b"'" + TERMINATED + GOODBYE), alone[1][-300:])
+        self.assertIn(b"\r\nError: Cannot write ", alone[1])
+        for workers in (1, 3, 4, 8, 4, 8):
+            with self.subTest(workers=workers):
+                self.assertEqual(self.run_full(workers), alone)
+
+
 def latin1_and_utf8():
     records = [["D 1/ 5/93", "T-12.00", "NE-PMT", "PCaf\xe9 M\xfcller", "A1001-200-3   1/01/93"],
                ["D 1/ 6/93", "T-13.00", "NE-PMT", "PSTRA\xdfE \xa9 \xff\xfe"]]

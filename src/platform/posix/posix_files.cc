@@ -182,7 +182,12 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
   // and a stop signal must reach that wait, which only the run's own thread
   // takes.
   if (m_background != nullptr && S_ISREG(info.st_mode)) {
-    result.file = written_in_background(std::move(result.file), *m_background);
+    std::shared_ptr<background_writer> writer = m_writer.lock();
+    if (!writer) {
+      writer = start_background_writer(*m_background);
+      m_writer = writer;
+    }
+    result.file = written_in_background(std::move(result.file), std::move(writer));
   }
   return result;
 }

@@ -7,12 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "../figure_on_screen.h"
 #include "../key_pacing.h"
 #include "tolb/platform.h"
+
+namespace tolb {
+class background_writer;
+}
 
 namespace tolb::posix {
 
@@ -97,6 +102,8 @@ class posix_files final : public file_port {
 
  private:
   thread_port* m_background = nullptr;
+  // The thread that writes the outputs, while one of them lives.
+  std::weak_ptr<background_writer> m_writer;
   report_open_result open_output(const std::string& path, bool further);
 
   bool m_have_export = false;
