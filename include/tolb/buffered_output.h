@@ -22,6 +22,9 @@ class buffered_output {
   // Takes the opened file; on_failure runs when buffered text cannot be
   // written out (it is expected to stop the run).
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
+  // Has the buffer ahead of attach, so that no file is emptied for a run
+  // that then finds no memory for it.
+  void reserve();
   bool is_open() const { return m_file != nullptr; }
   // Runs before each write-out of the buffer, the close's included (the
   // run settles all of its outputs there, so that their writes fail in the

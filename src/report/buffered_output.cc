@@ -6,10 +6,16 @@ namespace tolb {
 void buffered_output::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
   m_file = std::move(file);
   m_on_failure = std::move(on_failure);
-  m_buffer.reset(new char[k_buffer_size]);
+  reserve();
   m_used = 0;
   m_failed = false;
   m_settle = nullptr;
+}
+
+void buffered_output::reserve() {
+  if (!m_buffer) {
+    m_buffer.reset(new char[k_buffer_size]);
+  }
 }
 
 bool buffered_output::write_out() {

@@ -183,7 +183,13 @@ struct output_plan {
 // Every output is opened before any is emptied, so a run that stops for
 // one of them leaves every file that existed as it was.
 void open_outputs(run_state& run, std::span<const output_plan> outputs) {
+  // What the outputs take from memory is had before any file is touched.
   std::vector<std::unique_ptr<output_file>> opened;
+  opened.reserve(outputs.size());
+  run.outputs.reserve(outputs.size());
+  for (const output_plan& output : outputs) {
+    output.target.reserve();
+  }
   for (const output_plan& output : outputs) {
     report_open_result result = opened.empty() ? run.sys.files.open_report(output.path)
                                                : run.sys.files.open_further_output(output.path);

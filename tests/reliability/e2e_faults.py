@@ -683,6 +683,67 @@ class memory_limit_runs(unittest.TestCase):
         self.assertGreater(stopped, 0, "no limit tried stopped the run for memory")
 
 
+class memory_at_start_up(unittest.TestCase):
+    """From the least address space the program loads in to the least in
+    which it ends well, every run ends as the memory stop does (status 1
+    and its message) or whole; none aborts."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tolb-start-")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.dir]))
+        with open(os.path.join(self.dir, "a.qif"), "wb") as f:
+            f.write(household())
+
+    def run_limited(self, limit_kib):
+        report = os.path.join(self.dir, "r.rpt")
+        with open(report, "wb") as f:
+            f.write(b"OLD\n")
+
+        def preexec():
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
+
+        proc = subprocess.run([TOLB, "a.qif", "r.rpt"], cwd=self.dir, input=b"y",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=preexec, timeout=60)
+        return proc.returncode, proc.stdout, proc.stderr
+
+    def least(self, ok):
+        low, high = 1024, 1 << 20
+        while high - low > 8:
+            middle = (low + high) // 2
+            if ok(self.run_limited(middle)):
+                high = middle
+            else:
+                low = middle
+        return high
+
+    def test_every_limit_ends_as_the_memory_stop(self):
+        if not sys.platform.startswith("linux"):
+            self.skipTest("address-space limits are tried on Linux")
+        if self.run_limited(1 << 20)[0] != 0:
+            self.skipTest("the program does not run under a limit of 1 GiB "
+                          "(a sanitizer's reservations)")
+        # Below this the loader itself gives up, before any of the program runs.
+        loads = self.least(lambda run: run[0] != 127)
+        whole = self.least(lambda run: run[0] == 0)
+        stopped = 0
+        for limit in range(loads, whole + 40, 10):
+            status, console, errors = self.run_limited(limit)
+            with self.subTest(limit_kib=limit):
+                if status == 127 and b"shared librar" in errors:
+                    continue  # the loader's own failure, now and then at the edge
+                self.assertEqual(errors, b"")
+                if status == 0:
+                    self.assertTrue(console.endswith(GOODBYE), console[-200:])
+                else:
+                    stopped += 1
+                    self.assertEqual(status, 1, console[-200:])
+                    self.assertTrue(console.endswith(
+                        b"\r\nError: Memory allocation failure!" + TERMINATED), console[-200:])
+        self.assertGreater(stopped, 0)
+
+
 def main():
     global TOLB
     if len(sys.argv) < 2:
