@@ -33,6 +33,9 @@ class buffered_output {
   // Waits until what was written out has reached the file, and tells
   // on_failure once when that failed.
   void settle();
+  // The file written on the run's thread from now on, what a helper held
+  // for it given back; false when there was none.
+  bool write_alone() { return m_file && m_file->write_alone(); }
   // Drops what the buffer holds and writes nothing more: once a write of
   // the run has failed, no output is written behind it.
   void discard();

@@ -106,6 +106,10 @@ class output_file {
   // Waits until the blocks handed over have been written; false when one of
   // them failed. A file the run writes itself has nothing on its way.
   virtual bool written_out() { return true; }
+  // Lets go of the thread that writes the file and of the memory it holds
+  // for that, and writes on the calling thread from then on; false when
+  // nothing was let go.
+  virtual bool write_alone() { return false; }
   // Empties the file as it was opened (a regular file is cut to nothing);
   // false when that failed. Called once, before the first write.
   virtual bool empty() = 0;

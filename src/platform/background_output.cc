@@ -31,6 +31,9 @@ class background_writer {
     if (m_failed) {
       return false;
     }
+    if (m_alone) {
+      return write_here(to, data, size);
+    }
     if (!make_block(size)) {
       lock.unlock();
       // Without room for the copy the run writes the block itself.
@@ -49,6 +52,9 @@ class background_writer {
     if (m_failed) {
       return false;
     }
+    if (m_alone) {
+      return write_here(to, block.get(), size);
+    }
     if (!make_block(capacity)) {
       lock.unlock();
       return to.file->write(block.get(), size);
@@ -58,6 +64,19 @@ class background_writer {
     std::swap(block, m_block);
     m_block_capacity = capacity;
     hand_over(to, size, lock);
+    return true;
+  }
+
+  // Ends the thread and gives back its block: from then on every write is
+  // made by the caller. False when that was done before.
+  bool let_go() {
+    if (m_alone) {
+      return false;
+    }
+    stop();
+    m_block.reset();
+    m_block_capacity = 0;
+    m_alone = true;
     return true;
   }
 
@@ -75,6 +94,16 @@ class background_writer {
   }
 
  private:
+  // A write made by the caller, failing as the writer's would. Called with
+  // m_mutex held.
+  bool write_here(target& to, const char* data, std::size_t size) {
+    if (!to.file->write(data, size)) {
+      to.failed = true;
+      m_failed = true;
+    }
+    return !to.failed;
+  }
+
   // The lock, once the writer is done with the block before.
   std::unique_lock<std::mutex> lock_when_idle() {
     std::unique_lock lock(m_mutex);
@@ -121,6 +150,9 @@ class background_writer {
   }
 
   void stop() {
+    if (!m_thread) {
+      return;
+    }
     {
       std::unique_lock lock = lock_when_idle();
       m_stopping = true;
@@ -139,6 +171,7 @@ class background_writer {
   bool m_busy = false;
   bool m_failed = false;
   bool m_stopping = false;
+  bool m_alone = false;                     // the thread was let go
   std::unique_ptr<helper_thread> m_thread;  // last: ends first
 };
 
@@ -163,6 +196,7 @@ class background_output final : public output_file {
     return m_writer->write_block(m_target, block, size, capacity);
   }
   bool written_out() override { return m_writer->written_out(m_target); }
+  bool write_alone() override { return m_writer->let_go(); }
   bool empty() override {
     return m_writer->when_idle(m_target, [](output_file& file) { return file.empty(); });
   }

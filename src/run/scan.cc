@@ -134,6 +134,10 @@ class pipeline_scope {
     book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open()};
     m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
                               run.sys.threads, workers, book);
+    if (!m_source && give_back_helpers(run)) {
+      m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
+                                run.sys.threads, 0, book);
+    }
     // The one slot the run alone holds is taken before any payee, and the
     // run does not go on without it: under a limit a little too low for it
     // the payees would have its room, and a larger limit would stop sooner.

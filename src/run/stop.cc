@@ -60,6 +60,14 @@ void discard_outputs(run_state& run) {
   }
 }
 
+bool give_back_helpers(run_state& run) {
+  bool given = run.helpers != nullptr && run.helpers->give_back();
+  for (buffered_output* output : run.outputs) {
+    given = output->write_alone() || given;
+  }
+  return given;
+}
+
 void check_stop_signal(run_state& run) {
   if (int signal_number = run.sys.keyboard.stop_signal(); signal_number != 0) {
     stop_by_signal(run, signal_number);

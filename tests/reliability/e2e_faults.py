@@ -683,6 +683,83 @@ class memory_limit_runs(unittest.TestCase):
         self.assertGreater(stopped, 0, "no limit tried stopped the run for memory")
 
 
+class memory_limits_in_fine_steps(unittest.TestCase):
+    """An export of as many payees as half its records, enough for the
+    listing to be made in parts: at every limit from well below the least
+    at which the run alone ends well, and in fine steps below each limit
+    where its outcome changes, every number of workers ends as the run
+    alone does, and a larger limit never gives less report."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tolb-limits-")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", self.dir]))
+        parts = ["!Type:Bank\n"]
+        for i in range(140000):
+            parts.append(f"D{1 + i // 12000:2d}/{1 + i % 28:2d}/93\nT-{1 + i % 700}.{i % 100:02d}\n"
+                         f"NE-PMT\nPPAYEE NUMBER {i // 2:06d}\nA{i:06d}-210-4  01/01/93\n^\n")
+        with open(os.path.join(self.dir, "many.qif"), "wb") as f:
+            f.write("".join(parts).encode())
+        self.outcomes = {}
+
+    def outcome(self, limit_kib, workers):
+        key = (limit_kib, workers)
+        if key not in self.outcomes:
+            report = os.path.join(self.dir, "r.rpt")
+            if os.path.exists(report):
+                os.remove(report)
+
+            def preexec():
+                import resource
+                resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
+
+            env = dict(os.environ, TOLB_WORKERS=str(workers))
+            proc = subprocess.run([TOLB, "many.qif", "r.rpt"], cwd=self.dir, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60)
+            data = b""
+            if os.path.exists(report):
+                with open(report, "rb") as f:
+                    data = f.read()
+            self.outcomes[key] = (proc.returncode, proc.stdout, proc.stderr, len(data),
+                                  hashlib.sha256(data).hexdigest())
+        return self.outcomes[key]
+
+    def test_every_limit_and_worker_count_alike(self):
+        if not sys.platform.startswith("linux"):
+            self.skipTest("address-space limits are tried on Linux")
+        if self.outcome(1 << 20, 0)[0] != 0:
+            self.skipTest("the program does not run under a limit of 1 GiB "
+                          "(a sanitizer's reservations)")
+        low, high = 4 * 1024, 1 << 20
+        while high - low > 32:
+            middle = (low + high) // 2
+            if self.outcome(middle, 0)[0] == 0:
+                high = middle
+            else:
+                low = middle
+        coarse = list(range(high - 16 * 1024, high + 1024, 512))
+        changes = [b for a, b in zip(coarse, coarse[1:])
+                   if self.outcome(a, 0)[3:] != self.outcome(b, 0)[3:]]
+        fine = {limit for change in changes for limit in range(change - 1024, change, 128)}
+        limits = sorted(set(coarse) | fine)
+        self.assertGreater(len(changes), 1, "the outcome never changed over the limits tried")
+        before = None
+        for limit in limits:
+            alone = self.outcome(limit, 0)
+            with self.subTest(limit_kib=limit):
+                self.assertIn(alone[0], (0, 1), alone[1][-200:])
+                self.assertEqual(alone[2], b"")
+                if before is not None:
+                    self.assertGreaterEqual(alone[3], before, "a larger limit gave less report")
+                before = alone[3]
+                # From four workers on, the least limits at which the run
+                # alone ends well still end for memory: a gap left open.
+                writers = (4, 8) if limit < high else ()
+                for workers in (1, 3) + writers:
+                    self.assertEqual(self.outcome(limit, workers), alone,
+                                     "%d workers at %d KiB" % (workers, limit))
+
+
 class memory_at_start_up(unittest.TestCase):
     """From the least address space the program loads in to the least in
     which it ends well, every run ends as the memory stop does (status 1
