@@ -620,6 +620,28 @@ class bad_exports(tolb_case):
         self.assert_whole_report(self.run_tolb(["a.qif", "r.rpt"], label="household (small)"))
 
 
+def limited_run(folder, arguments, limit_kib, workers=None, keys=b""):
+    """A run in `folder` under an address-space limit: its status, console,
+    standard error and report (r.rpt, made anew)."""
+    report = os.path.join(folder, "r.rpt")
+    if os.path.exists(report):
+        os.remove(report)
+
+    def preexec():
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
+
+    env = dict(os.environ) if workers is None else dict(os.environ, TOLB_WORKERS=str(workers))
+    proc = subprocess.run([TOLB] + arguments, cwd=folder, env=env, input=keys,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          preexec_fn=preexec, timeout=60)
+    data = b""
+    if os.path.exists(report):
+        with open(report, "rb") as f:
+            data = f.read()
+    return proc.returncode, proc.stdout, proc.stderr, data
+
+
 class memory_limit_runs(unittest.TestCase):
     """A run with workers stops for want of memory exactly where the run
     alone does, at every limit of the address space: what the workers hold
@@ -639,23 +661,8 @@ class memory_limit_runs(unittest.TestCase):
             f.write(export_text(records))
 
     def run_limited(self, limit_kib, workers):
-        report = os.path.join(self.dir, "r.rpt")
-        if os.path.exists(report):
-            os.remove(report)
-
-        def preexec():
-            import resource
-            resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
-
-        env = dict(os.environ, TOLB_WORKERS=str(workers))
-        proc = subprocess.run([TOLB, "many.qif", "r.rpt"], cwd=self.dir, env=env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, preexec_fn=preexec, timeout=60)
-        data = b""
-        if os.path.exists(report):
-            with open(report, "rb") as f:
-                data = f.read()
-        return proc.returncode, proc.stdout, hashlib.sha256(data).hexdigest(), len(data)
+        status, console, _, data = limited_run(self.dir, ["many.qif", "r.rpt"], limit_kib, workers)
+        return status, console, hashlib.sha256(data).hexdigest(), len(data)
 
     def test_workers_stop_where_the_run_alone_stops(self):
         if not sys.platform.startswith("linux"):
@@ -704,23 +711,9 @@ class memory_limits_in_fine_steps(unittest.TestCase):
     def outcome(self, limit_kib, workers):
         key = (limit_kib, workers)
         if key not in self.outcomes:
-            report = os.path.join(self.dir, "r.rpt")
-            if os.path.exists(report):
-                os.remove(report)
-
-            def preexec():
-                import resource
-                resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
-
-            env = dict(os.environ, TOLB_WORKERS=str(workers))
-            proc = subprocess.run([TOLB, "many.qif", "r.rpt"], cwd=self.dir, env=env,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, preexec_fn=preexec, timeout=60)
-            data = b""
-            if os.path.exists(report):
-                with open(report, "rb") as f:
-                    data = f.read()
-            self.outcomes[key] = (proc.returncode, proc.stdout, proc.stderr, len(data),
+            status, console, errors, data = limited_run(self.dir, ["many.qif", "r.rpt"],
+                                                        limit_kib, workers)
+            self.outcomes[key] = (status, console, errors, len(data),
                                   hashlib.sha256(data).hexdigest())
         return self.outcomes[key]
 
@@ -772,18 +765,9 @@ class memory_at_start_up(unittest.TestCase):
             f.write(household())
 
     def run_limited(self, limit_kib):
-        report = os.path.join(self.dir, "r.rpt")
-        with open(report, "wb") as f:
+        with open(os.path.join(self.dir, "r.rpt"), "wb") as f:
             f.write(b"OLD\n")
-
-        def preexec():
-            import resource
-            resource.setrlimit(resource.RLIMIT_AS, (limit_kib * 1024, limit_kib * 1024))
-
-        proc = subprocess.run([TOLB, "a.qif", "r.rpt"], cwd=self.dir, input=b"y",
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              preexec_fn=preexec, timeout=60)
-        return proc.returncode, proc.stdout, proc.stderr
+        return limited_run(self.dir, ["a.qif", "r.rpt"], limit_kib, keys=b"y")[:3]
 
     def least(self, ok):
         low, high = 1024, 1 << 20
