@@ -527,6 +527,35 @@ class file_size_limit(tolb_case):
                         self.assertEqual(self.run_limited(blocks, workers, args), alone)
 
 
+class descriptors_run_out(tolb_case):
+    """A CSV file that cannot be opened for want of descriptors leaves the
+    report answered "y" as it was: every output is opened before any is
+    emptied."""
+
+    def test_the_report_is_kept(self):
+        self.write("a.qif", household())
+        refused = 0
+        for descriptors in range(4, 16):
+            self.write("r.rpt", b"OLD\n")
+            if os.path.exists(self.path("p.csv")):
+                os.remove(self.path("p.csv"))
+
+            def limit():
+                import resource
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
+            proc = subprocess.run([TOLB, "--csv", "p.csv", "a.qif", "r.rpt"], cwd=self.dir,
+                                  input=b"y", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  preexec_fn=limit, timeout=30)
+            if proc.returncode == 0:
+                break
+            with self.subTest(descriptors=descriptors):
+                self.assertEqual(proc.returncode, 1, proc.stdout[-300:])
+                self.assertEqual(self.read("r.rpt"), b"OLD\n")
+                refused += b"Error: Cannot open CSV file 'P.CSV'" in proc.stdout
+        self.assertGreater(refused, 0, "no limit refused the CSV file alone")
+
+
 class shared_full_filesystem(tolb_case):
     """Report and CSV file on one small filesystem that fills: the writes
     fail in the order the run alone makes them, whatever the workers."""
