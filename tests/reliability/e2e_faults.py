@@ -671,6 +671,26 @@ def limited_run(folder, arguments, limit_kib, workers=None, keys=b""):
     return proc.returncode, proc.stdout, proc.stderr, data
 
 
+def least_limit(ends_well, low=4 * 1024, high=1 << 20, within=32):
+    """The least limit (KiB, to `within`) at which ends_well(limit) holds,
+    by halving: the outcome is taken to change once over the range."""
+    while high - low > within:
+        middle = (low + high) // 2
+        if ends_well(middle):
+            high = middle
+        else:
+            low = middle
+    return high
+
+
+def skip_unless_limits_hold(case, status_at_a_gib):
+    if not sys.platform.startswith("linux"):
+        case.skipTest("address-space limits are tried on Linux")
+    if status_at_a_gib() != 0:
+        case.skipTest("the program does not run under a limit of 1 GiB "
+                      "(a sanitizer's reservations)")
+
+
 class memory_limit_runs(unittest.TestCase):
     """A run with workers stops for want of memory exactly where the run
     alone does, at every limit of the address space: what the workers hold
@@ -694,20 +714,9 @@ class memory_limit_runs(unittest.TestCase):
         return status, console, hashlib.sha256(data).hexdigest(), len(data)
 
     def test_workers_stop_where_the_run_alone_stops(self):
-        if not sys.platform.startswith("linux"):
-            self.skipTest("address-space limits are tried on Linux")
-        probe = self.run_limited(1 << 20, 0)
-        if probe[0] != 0:
-            self.skipTest("the program does not run under a limit of 1 GiB "
-                          "(a sanitizer's reservations)")
+        skip_unless_limits_hold(self, lambda: self.run_limited(1 << 20, 0)[0])
         # The least limit at which the run alone ends well.
-        low, high = 4 * 1024, 1 << 20
-        while high - low > 64:
-            middle = (low + high) // 2
-            if self.run_limited(middle, 0)[0] == 0:
-                high = middle
-            else:
-                low = middle
+        high = least_limit(lambda limit: self.run_limited(limit, 0)[0] == 0, within=64)
         stopped = 0
         for limit in range(high - 8 * 1024, high + 2 * 1024, 512):
             with self.subTest(limit_kib=limit):
@@ -747,18 +756,8 @@ class memory_limits_in_fine_steps(unittest.TestCase):
         return self.outcomes[key]
 
     def test_every_limit_and_worker_count_alike(self):
-        if not sys.platform.startswith("linux"):
-            self.skipTest("address-space limits are tried on Linux")
-        if self.outcome(1 << 20, 0)[0] != 0:
-            self.skipTest("the program does not run under a limit of 1 GiB "
-                          "(a sanitizer's reservations)")
-        low, high = 4 * 1024, 1 << 20
-        while high - low > 32:
-            middle = (low + high) // 2
-            if self.outcome(middle, 0)[0] == 0:
-                high = middle
-            else:
-                low = middle
+        skip_unless_limits_hold(self, lambda: self.outcome(1 << 20, 0)[0])
+        high = least_limit(lambda limit: self.outcome(limit, 0)[0] == 0)
         coarse = list(range(high - 16 * 1024, high + 1024, 512))
         changes = [b for a, b in zip(coarse, coarse[1:])
                    if self.outcome(a, 0)[3:] != self.outcome(b, 0)[3:]]
@@ -801,25 +800,11 @@ class memory_at_start_up(unittest.TestCase):
             f.write(b"OLD\n")
         return limited_run(self.dir, ["a.qif", "r.rpt"], limit_kib, keys=b"y")[:3]
 
-    def least(self, ok):
-        low, high = 1024, 1 << 20
-        while high - low > 8:
-            middle = (low + high) // 2
-            if ok(self.run_limited(middle)):
-                high = middle
-            else:
-                low = middle
-        return high
-
     def test_every_limit_ends_as_the_memory_stop(self):
-        if not sys.platform.startswith("linux"):
-            self.skipTest("address-space limits are tried on Linux")
-        if self.run_limited(1 << 20)[0] != 0:
-            self.skipTest("the program does not run under a limit of 1 GiB "
-                          "(a sanitizer's reservations)")
+        skip_unless_limits_hold(self, lambda: self.run_limited(1 << 20)[0])
         # Below this the loader itself gives up, before any of the program runs.
-        loads = self.least(lambda run: run[0] != 127)
-        whole = self.least(lambda run: run[0] == 0)
+        loads = least_limit(lambda limit: self.run_limited(limit)[0] != 127, low=1024, within=8)
+        whole = least_limit(lambda limit: self.run_limited(limit)[0] == 0, low=1024, within=8)
         stopped = 0
         for limit in range(loads, whole + 40, 10):
             status, console, errors = self.run_limited(limit)
