@@ -75,6 +75,7 @@ class discarding_report final : public output_file {
     benchmark::DoNotOptimize(size);
     return true;
   }
+  bool empty() override { return true; }
   bool close() override { return true; }
 };
 

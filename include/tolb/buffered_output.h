@@ -23,9 +23,25 @@ class buffered_output {
   // Takes the opened file; on_failure runs when buffered text cannot be
   // written out (it is expected to stop the run).
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure);
+  // Has the buffer ahead of attach, so that no file is emptied for a run
+  // that then finds no memory for it.
+  void reserve();
   bool is_open() const { return m_file != nullptr; }
   // Appends the text as it stands; nothing when no file is open.
   void write_text(std::string_view text);
+  // Runs before each write-out of the buffer, the close's included (the
+  // run settles all of its outputs there, so that their writes fail in the
+  // order they were made).
+  void before_each_write_out(std::function<void()> settle) { m_settle = std::move(settle); }
+  // Waits until what was written out has reached the file, and tells
+  // on_failure once when that failed.
+  void settle();
+  // The file written on the run's thread from now on, what a helper held
+  // for it given back; false when there was none.
+  bool write_alone() { return m_file && m_file->write_alone(); }
+  // Drops what the buffer holds and writes nothing more: once a write of
+  // the run has failed, no output is written behind it.
+  void discard();
   // Writes out the buffer and closes the file; false when either failed.
   bool close();
   // Closes without a word about failures, for a run that is already stopping.
@@ -44,8 +60,10 @@ class buffered_output {
 
  private:
   bool write_out();
+  void tell_failure();
 
   std::function<void()> m_on_failure;
+  std::function<void()> m_settle;
   bool m_failed = false;
 };
 

@@ -32,10 +32,15 @@ inline constexpr std::size_t k_lead_bars = 15;
 
 class html_page : public buffered_output, public report_figures {
  public:
-  // Takes the opened file (see buffered_output::attach) and writes the
-  // page's head, titled with the export's name.
+  // Writes the page's head, titled with the export's name, once the file
+  // is attached (see buffered_output::attach).
+  void begin(std::string_view export_name);
+  // Takes the opened file and begins the page.
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure,
-              std::string_view export_name);
+              std::string_view export_name) {
+    buffered_output::attach(std::move(file), std::move(on_failure));
+    begin(export_name);
+  }
 
   void month(std::string_view label, float total, std::int64_t count, float fee,
              float cost_per_payment) override;

@@ -103,15 +103,28 @@ class output_file {
                            std::size_t /*capacity*/) {
     return write(block.get(), size);
   }
+  // Waits until the blocks handed over have been written; false when one of
+  // them failed. A file the run writes itself has nothing on its way.
+  virtual bool written_out() { return true; }
+  // Lets go of the thread that writes the file and of the memory it holds
+  // for that, and writes on the calling thread from then on; false when
+  // nothing was let go.
+  virtual bool write_alone() { return false; }
+  // Empties the file as it was opened (a regular file is cut to nothing);
+  // false when that failed. Called once, before the first write.
+  virtual bool empty() = 0;
   // Closes the file; false when that failed. Called at most once.
   virtual bool close() = 0;
 };
 
-enum class report_open_status { opened, failed, is_export, is_report };
+// is_earlier_output: the very file of an output this run opened before.
+enum class report_open_status { opened, failed, is_export, is_earlier_output };
 
 struct report_open_result {
   report_open_status status = report_open_status::failed;
   std::unique_ptr<output_file> file;
+  // For is_earlier_output: which one, in the order of opening (0: the report).
+  std::size_t earlier = 0;
 };
 
 class file_port {
@@ -124,14 +137,15 @@ class file_port {
   virtual bool regular_file_exists(const std::string& path) = 0;
   // True when the path names the very file that open_export opened last.
   virtual bool is_export(const std::string& path) = 0;
-  // Opens the report for writing, created if absent and emptied if present;
-  // is_export (and nothing emptied) when it turns out to be the export.
+  // Opens the report for writing, created if absent and left as it is until
+  // output_file::empty; is_export when it turns out to be the export. The
+  // first of the run's outputs.
   virtual report_open_result open_report(const std::string& path) = 0;
   // True when both paths name one existing file (links followed).
   virtual bool same_file(const std::string& first, const std::string& second) = 0;
   // Opens a further output (the CSV file) as open_report does the report;
-  // is_export or is_report (and nothing emptied) when it turns out to be
-  // the export or the report opened last.
+  // is_export or is_earlier_output when it turns out to be the export or
+  // an output opened since the report.
   virtual report_open_result open_further_output(const std::string& path) = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tolb/csv_file.h"
 #include "tolb/export_stream.h"
@@ -99,11 +100,13 @@ struct run_state {
   std::string report_path;
   std::string report_name;
   // The CSV file of the payments, when one was asked for.
+  bool csv_asked = false;
   std::string csv_path;
   std::string csv_name;
   // The web page of the report, when one was asked for.
   std::string html_path;
   std::string html_name;
+  bool html_asked = false;
   bool extra_rate = false;
   // The words given with --mark.
   payment_marks marks;
@@ -126,6 +129,8 @@ struct run_state {
   bool wants_csv_rows() const {
     return csv.is_open() || page_rows_wanted.load(std::memory_order_relaxed);
   }
+  // The outputs opened, in the order of opening.
+  std::vector<buffered_output*> outputs;
   run_totals totals;
   qif_record record;
 
@@ -133,6 +138,8 @@ struct run_state {
   fixed_text<14> first_date;
   fixed_text<14> last_date;
   bool first_date_taken = false;
+  // The progress figure last handed to the console.
+  fixed_text<15> progress_figure;
 
   // The date of the record before, for the month change, and its
   // packed_month_key.

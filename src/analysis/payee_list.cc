@@ -118,15 +118,18 @@ part_bounds bounds_of_parts(std::size_t count, unsigned parts) {
 // ledger's index (whose work is done) when it is large enough.
 class payee_listing {
  public:
-  // False when memory ran out.
-  bool take_slots(std::size_t count, large_block index) {
+  // False when memory ran out; `index` is taken when it is large enough. The
+  // slots had by a call before are kept.
+  bool take_slots(std::size_t count, large_block& index) {
     m_count = count;
     if (count == 0) {
       return true;
     }
-    m_slot_block = index.size() >= count * sizeof(listing_slot)
-                       ? std::move(index)
-                       : large_block(count * sizeof(listing_slot));
+    if (!m_slot_block) {
+      m_slot_block = index.size() >= count * sizeof(listing_slot)
+                         ? std::move(index)
+                         : large_block(count * sizeof(listing_slot));
+    }
     m_slots = static_cast<listing_slot*>(m_slot_block.data());
     return static_cast<bool>(m_slot_block);
   }
@@ -171,7 +174,12 @@ class payee_listing {
       sorted = merged;
       std::swap(from, to);
     }
-    m_slots = from;
+    // The sorted slots go back to the first room and the second is given
+    // back, so that the listing holds what the one made alone holds.
+    if (from != m_slots) {
+      std::copy(from, from + m_count, m_slots);
+    }
+    m_merge_block = large_block();
   }
 
   std::size_t count() const { return m_count; }
@@ -257,7 +265,7 @@ bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, f
       node = ledger.append(payee, hash);
       // What the helpers hold is not to stop the run where the run alone
       // would go on.
-      if (node == nullptr && run.helpers != nullptr && run.helpers->give_back()) {
+      if (node == nullptr && give_back_helpers(run)) {
         node = ledger.append(payee, hash);
       }
     }
@@ -290,18 +298,28 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
   // blanks fall in order of their figures. Nodes of equal lines are alike
   // in every byte written, so the order of the list is not needed. Nothing
   // is written before all the memory of the listing is had.
-  try {
-    if (!listing.take_slots(count, run.ledger.release_index())) {
-      stop_no_memory(run);
+  // What the helpers hold may make the difference: the rooms are tried
+  // once more once they have given it back, the slots kept.
+  large_block index = run.ledger.release_index();
+  auto take_rooms = [&] {
+    try {
+      if (!listing.take_slots(count, index)) {
+        return false;
+      }
+      unsigned parts = listing_parts(run, count);
+      listing.sort(run.ledger.node_runs(), run, parts);
+      made_in_parts = parts > 1 && lines_in_parts.make(run, listing, parts);
+      if (!made_in_parts) {
+        text.reset(new char[k_batch_lines * k_listing_room]);
+        ends.reset(new std::uint32_t[k_batch_lines]);
+      }
+      return true;
+    } catch (const std::bad_alloc&) {
+      text.reset();
+      return false;
     }
-    unsigned parts = listing_parts(run, count);
-    listing.sort(run.ledger.node_runs(), run, parts);
-    made_in_parts = parts > 1 && lines_in_parts.make(run, listing, parts);
-    if (!made_in_parts) {
-      text.reset(new char[k_batch_lines * k_listing_room]);
-      ends.reset(new std::uint32_t[k_batch_lines]);
-    }
-  } catch (const std::bad_alloc&) {
+  };
+  if (!take_rooms() && !(give_back_helpers(run) && take_rooms())) {
     stop_no_memory(run);
   }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",

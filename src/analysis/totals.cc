@@ -3,6 +3,7 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
+#include "tolb/messages.h"
 #include "tolb/page_control.h"
 
 namespace tolb {
@@ -75,6 +76,7 @@ void finish_totals(run_state& run) {
     totals.month_label.assign(month_key(run.previous_date.view()).view());
   }
   print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
+  settle_outputs(run);
   run.sys.console.show_end_mark("-Done!");
   run.pages.summary_mode = true;
   run.pages.period_first = run.first_date;

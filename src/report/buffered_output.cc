@@ -9,9 +9,16 @@ namespace tolb {
 void buffered_output::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
   m_file = std::move(file);
   m_on_failure = std::move(on_failure);
-  m_buffer.reset(new char[k_buffer_size]);
+  reserve();
   m_used = 0;
   m_failed = false;
+  m_settle = nullptr;
+}
+
+void buffered_output::reserve() {
+  if (!m_buffer) {
+    m_buffer.reset(new char[k_buffer_size]);
+  }
 }
 
 void buffered_output::write_text(std::string_view text) {
@@ -28,6 +35,9 @@ void buffered_output::write_text(std::string_view text) {
 }
 
 bool buffered_output::write_out() {
+  if (m_settle) {
+    m_settle();
+  }
   if (m_used > 0 && !m_failed) {
     m_failed = !m_file->write_block(m_buffer, m_used, k_buffer_size);
   }
@@ -36,9 +46,24 @@ bool buffered_output::write_out() {
 }
 
 void buffered_output::make_room() {
-  if (write_out()) {
-    return;
+  if (!write_out()) {
+    tell_failure();
   }
+}
+
+void buffered_output::settle() {
+  if (m_file && !m_failed && !m_file->written_out()) {
+    m_failed = true;
+    tell_failure();
+  }
+}
+
+void buffered_output::discard() {
+  m_used = 0;
+  m_failed = true;
+}
+
+void buffered_output::tell_failure() {
   if (m_on_failure) {
     auto on_failure = std::move(m_on_failure);
     m_on_failure = nullptr;
@@ -54,10 +79,13 @@ bool buffered_output::close() {
   bool closed = m_file->close();
   m_file.reset();
   m_on_failure = nullptr;
+  m_settle = nullptr;
   return written && closed;
 }
 
 void buffered_output::abandon() {
+  // A stop is under way: the others' failures are no longer told.
+  m_settle = nullptr;
   if (m_file) {
     write_out();
     m_file->close();

@@ -105,9 +105,7 @@ std::string note_row(std::string_view name, std::string_view value) {
 
 }  // namespace
 
-void html_page::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure,
-                       std::string_view export_name) {
-  buffered_output::attach(std::move(file), std::move(on_failure));
+void html_page::begin(std::string_view export_name) {
   m_export_name = html_text(export_name);
   m_template_at = 0;
   advance_to("heading");

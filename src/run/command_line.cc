@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <array>
+#include <cctype>
 #include <vector>
 
 #include "tolb/input.h"
@@ -60,9 +61,11 @@ std::vector<std::string_view> take_options(run_state& run,
     }
     std::string_view value = rest[at + 1];
     if (csv) {
+      run.csv_asked = true;
       run.csv_path = value;
       run.csv_name = upper_cased(value);
     } else if (html) {
+      run.html_asked = true;
       run.html_path = value;
       run.html_name = upper_cased(value);
     } else if (!run.marks.add(value)) {
@@ -141,11 +144,6 @@ void settle_report_name(run_state& run, std::span<const std::string_view> argume
   stop_is_export(run, run.report_name);
 }
 
-[[noreturn]] void stop_csv_is_report(run_state& run) {
-  console_print(run, "\r\nError: CSV file '%s' is the output report file!", run.csv_name.c_str());
-  stop_on_error(run);
-}
-
 void ask_before_overwrite(run_state& run, const std::string& path, const std::string& name) {
   if (!run.sys.files.regular_file_exists(path)) {
     return;
@@ -163,33 +161,14 @@ void ask_before_overwrite(run_state& run, const std::string& path, const std::st
   }
 }
 
-void open_report(run_state& run) {
-  report_open_result opened = run.sys.files.open_report(run.report_path);
-  // Opening a FIFO waits for its reader, and a stop signal then makes the
-  // open fail: that is a stop by the signal, not a report that cannot be
-  // opened.
-  check_stop_signal(run);
-  if (opened.status == report_open_status::is_export) {
-    stop_report_is_export(run);
-  }
-  if (opened.status != report_open_status::opened) {
-    console_print(run, "\r\nError: Cannot open output report file '%s'", run.report_name.c_str());
-    stop_on_error(run);
-  }
-  run.pages.attach(std::move(opened.file), [&run] {
-    if (!run.stopping) {
-      stop_on_report_write_error(run);
-    }
-  });
-}
-
 // Never the export or the report, whatever the spelling of the names.
 void check_csv_name(run_state& run) {
   if (run.sys.files.is_export(run.csv_path)) {
     stop_is_export(run, run.csv_name);
   }
   if (run.sys.files.same_file(run.csv_path, run.report_path)) {
-    stop_csv_is_report(run);
+    console_print(run, "\r\nError: CSV file '%s' is the output report file!", run.csv_name.c_str());
+    stop_on_error(run);
   }
 }
 
@@ -207,60 +186,78 @@ void check_html_name(run_state& run) {
   if (run.sys.files.same_file(run.html_path, run.report_path)) {
     stop_html_is(run, "output report");
   }
-  if (!run.csv_path.empty() && run.sys.files.same_file(run.html_path, run.csv_path)) {
+  if (run.csv_asked && run.sys.files.same_file(run.html_path, run.csv_path)) {
     stop_html_is(run, "CSV");
   }
 }
 
-void open_csv(run_state& run) {
-  report_open_result opened = run.sys.files.open_further_output(run.csv_path);
-  check_stop_signal(run);
-  if (opened.status == report_open_status::is_export) {
-    stop_is_export(run, run.csv_name);
+// An output of the run: what it is called on the console, its names and
+// the buffer that writes it.
+struct output_plan {
+  const char* kind;  // "output report file", "CSV file"
+  const std::string& path;
+  const std::string& name;
+  buffered_output& target;
+  void (*stop_on_write_error)(run_state&);
+};
+
+[[noreturn]] void stop_is_earlier_output(run_state& run, const output_plan& later,
+                                         const output_plan& earlier) {
+  std::string kind = later.kind;
+  kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+  console_print(run, "\r\nError: %s '%s' is the %s!", kind.c_str(), later.name.c_str(),
+                earlier.kind);
+  stop_on_error(run);
+}
+
+[[noreturn]] void stop_cannot_open(run_state& run, const output_plan& output) {
+  console_print(run, "\r\nError: Cannot open %s '%s'", output.kind, output.name.c_str());
+  stop_on_error(run);
+}
+
+// Every output is opened before any is emptied, so a run that stops for
+// one of them leaves every file that existed as it was.
+void open_outputs(run_state& run, std::span<const output_plan> outputs) {
+  // What the outputs take from memory is had before any file is touched.
+  std::vector<std::unique_ptr<output_file>> opened;
+  opened.reserve(outputs.size());
+  run.outputs.reserve(outputs.size());
+  for (const output_plan& output : outputs) {
+    output.target.reserve();
   }
-  if (opened.status == report_open_status::is_report) {
-    stop_csv_is_report(run);
-  }
-  if (opened.status != report_open_status::opened) {
-    console_print(run, "\r\nError: Cannot open CSV file '%s'", run.csv_name.c_str());
-    stop_on_error(run);
-  }
-  run.csv.attach(std::move(opened.file), [&run] {
-    if (!run.stopping) {
-      stop_on_csv_write_error(run);
+  for (const output_plan& output : outputs) {
+    report_open_result result = opened.empty() ? run.sys.files.open_report(output.path)
+                                               : run.sys.files.open_further_output(output.path);
+    // Opening a FIFO waits for its reader, and a stop signal then makes the
+    // open fail: that is a stop by the signal, not a file that cannot be
+    // opened.
+    check_stop_signal(run);
+    if (result.status == report_open_status::is_export) {
+      stop_is_export(run, output.name);
     }
-  });
-  run.csv.write(k_csv_header);
-}
-
-void open_html(run_state& run) {
-  // The CSV file exists by now, so a page named like it, both new, is
-  // found out here.
-  if (!run.csv_path.empty() && run.sys.files.same_file(run.html_path, run.csv_path)) {
-    stop_html_is(run, "CSV");
+    if (result.status == report_open_status::is_earlier_output && result.earlier < opened.size()) {
+      stop_is_earlier_output(run, output, outputs[result.earlier]);
+    }
+    if (result.status != report_open_status::opened) {
+      stop_cannot_open(run, output);
+    }
+    opened.push_back(std::move(result.file));
   }
-  report_open_result opened = run.sys.files.open_further_output(run.html_path);
-  check_stop_signal(run);
-  if (opened.status == report_open_status::is_export) {
-    stop_is_export(run, run.html_name);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!opened[i]->empty()) {
+      stop_cannot_open(run, outputs[i]);
+    }
   }
-  if (opened.status == report_open_status::is_report) {
-    stop_html_is(run, "output report");
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    auto stop = outputs[i].stop_on_write_error;
+    outputs[i].target.attach(std::move(opened[i]), [&run, stop] {
+      if (!run.stopping) {
+        stop(run);
+      }
+    });
+    outputs[i].target.before_each_write_out([&run] { settle_outputs(run); });
+    run.outputs.push_back(&outputs[i].target);
   }
-  if (opened.status != report_open_status::opened) {
-    console_print(run, "\r\nError: Cannot open HTML file '%s'", run.html_name.c_str());
-    stop_on_error(run);
-  }
-  run.html.attach(
-      std::move(opened.file),
-      [&run] {
-        if (!run.stopping) {
-          stop_on_html_write_error(run);
-        }
-      },
-      run.export_path);
-  run.figures = &run.html;
-  run.page_rows_wanted.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -293,8 +290,8 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
   if (run.sys.files.is_export(run.report_path)) {
     stop_report_is_export(run);
   }
-  bool csv = !run.csv_path.empty();
-  bool html = !run.html_path.empty();
+  bool csv = run.csv_asked;
+  bool html = run.html_asked;
   if (csv) {
     check_csv_name(run);
   }
@@ -308,12 +305,23 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
   if (html) {
     ask_before_overwrite(run, run.html_path, run.html_name);
   }
-  open_report(run);
+  std::vector<output_plan> outputs{{"output report file", run.report_path, run.report_name,
+                                    run.pages, stop_on_report_write_error}};
   if (csv) {
-    open_csv(run);
+    outputs.push_back({"CSV file", run.csv_path, run.csv_name, run.csv, stop_on_csv_write_error});
   }
   if (html) {
-    open_html(run);
+    outputs.push_back(
+        {"HTML file", run.html_path, run.html_name, run.html, stop_on_html_write_error});
+  }
+  open_outputs(run, outputs);
+  if (csv) {
+    run.csv.write(k_csv_header);
+  }
+  if (html) {
+    run.html.begin(run.export_path);
+    run.figures = &run.html;
+    run.page_rows_wanted.store(true, std::memory_order_relaxed);
   }
 }
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <new>
+
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
 #include "tolb/input.h"
@@ -41,10 +43,19 @@ void run_stages(run_state& run, std::span<const std::string_view> arguments) {
 int main(platform& services, std::span<const std::string_view> arguments) {
   try {
     run_state run(services);
-    run_stages(run, arguments);
+    try {
+      run_stages(run, arguments);
+    } catch (const std::bad_alloc&) {
+      // Any allocation the run makes ends as the ledger's does.
+      stop_no_memory(run);
+    }
     return k_status_ok;
   } catch (const run_stop& stop) {
     return stop.status();
+  } catch (const std::bad_alloc&) {
+    // Not even the run could be had, nor the text of a message.
+    services.console.write("\r\nError: Memory allocation failure!\r\n\r\nProgram terminated!");
+    return k_status_error;
   }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The tolb executable: the system's services and the arguments, handed to
 // the run.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +15,26 @@
 #include "tolb/posix_platform.h"
 #endif
 
+namespace {
+
+// Under a tight memory limit even the object of an exception can be out of
+// reach, and the library then ends the process with no exception under
+// way: that is the memory stop, told with the bytes at hand.
+[[noreturn]] void on_terminate() {
+  if (!std::current_exception()) {
+    static constexpr char k_no_memory[] =
+        "\r\nError: Memory allocation failure!\r\n\r\nProgram terminated!";
+    std::fwrite(k_no_memory, 1, sizeof k_no_memory - 1, stdout);
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::set_terminate(on_terminate);
 #ifdef _WIN32
   // The file names as typed, in UTF-8, rather than in the ANSI code page.
   std::vector<std::string> typed = tolb::win32_arguments(argc, argv);

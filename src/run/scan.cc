@@ -50,6 +50,7 @@ void start_scan(run_state& run) {
   run.totals.input_length = export_file_length(run);
   count_lines(run.pages, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
+  settle_outputs(run);
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }
 
@@ -134,10 +135,18 @@ class pipeline_scope {
                        &run.page_rows_wanted};
     m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
                               run.sys.threads, workers, book);
-    if (m_source) {
-      reader.attach(*m_source);
-      run.helpers = m_source.get();
+    if (!m_source && give_back_helpers(run)) {
+      m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
+                                run.sys.threads, 0, book);
     }
+    // The one slot the run alone holds is taken before any payee, and the
+    // run does not go on without it: under a limit a little too low for it
+    // the payees would have its room, and a larger limit would stop sooner.
+    if (!m_source) {
+      stop_no_memory(run);
+    }
+    reader.attach(*m_source);
+    run.helpers = m_source.get();
   }
   ~pipeline_scope() {
     if (m_source) {
@@ -181,7 +190,14 @@ void show_progress(run_state& run) {
   to = put_right(to, {digits, static_cast<std::size_t>(end - digits)}, 2);
   *to++ = '%';
   *to++ = ')';
-  run.sys.console.show_progress_figure({figure, static_cast<std::size_t>(to - figure)});
+  std::string_view shown{figure, static_cast<std::size_t>(to - figure)};
+  // A new figure may reach the screen: what the outputs wrote before it
+  // must have reached their files.
+  if (shown != run.progress_figure.view()) {
+    settle_outputs(run);
+    run.progress_figure.assign(shown);
+  }
+  run.sys.console.show_progress_figure(shown);
 }
 
 namespace {

@@ -3,12 +3,16 @@
 
 namespace tolb {
 
+// Each stop first settles the outputs: a write that failed before it came
+// stops the run as that failure, as in a run that wrote its outputs itself.
 void stop_quietly(run_state& run, int status) {
+  settle_outputs(run);
   run.stopping = true;
   throw run_stop(status);
 }
 
 void stop_on_error(run_state& run) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_TERMINATED);
   show_message(run, MSG_GOODBYE);
@@ -16,6 +20,7 @@ void stop_on_error(run_state& run) {
 }
 
 void stop_by_user(run_state& run) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_USER_ABORT);
   show_message(run, MSG_GOODBYE);
@@ -23,6 +28,7 @@ void stop_by_user(run_state& run) {
 }
 
 void stop_by_signal(run_state& run, int signal_number) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_USER_ABORT);
   show_message(run, MSG_GOODBYE);
@@ -30,10 +36,36 @@ void stop_by_signal(run_state& run, int signal_number) {
 }
 
 void stop_no_memory(run_state& run) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_NO_MEMORY);
   show_message(run, MSG_TERMINATED);
   throw run_stop(k_status_error);
+}
+
+void settle_outputs(run_state& run) {
+  if (run.stopping) {
+    return;
+  }
+  for (buffered_output* output : run.outputs) {
+    output->settle();
+  }
+}
+
+// Once a write has failed nothing more is written to any output, so the
+// files hold what they held at the failure, whenever it was noticed.
+void discard_outputs(run_state& run) {
+  for (buffered_output* output : run.outputs) {
+    output->discard();
+  }
+}
+
+bool give_back_helpers(run_state& run) {
+  bool given = run.helpers != nullptr && run.helpers->give_back();
+  for (buffered_output* output : run.outputs) {
+    given = output->write_alone() || given;
+  }
+  return given;
 }
 
 void check_stop_signal(run_state& run) {
@@ -42,22 +74,30 @@ void check_stop_signal(run_state& run) {
   }
 }
 
-void stop_on_csv_write_error(run_state& run) {
+namespace {
+
+// A write that a stop signal cut short is a stop by that signal; any other
+// failed write is an error stop with the output's line.
+[[noreturn]] void stop_on_write_error(run_state& run, const char* kind, const std::string& name) {
+  check_stop_signal(run);
   run.stopping = true;
-  console_print(run, "\r\nError: Cannot write CSV file '%s'", run.csv_name.c_str());
+  discard_outputs(run);
+  console_print(run, "\r\nError: Cannot write %s '%s'", kind, name.c_str());
   stop_on_error(run);
+}
+
+}  // namespace
+
+void stop_on_csv_write_error(run_state& run) {
+  stop_on_write_error(run, "CSV file", run.csv_name);
 }
 
 void stop_on_html_write_error(run_state& run) {
-  run.stopping = true;
-  console_print(run, "\r\nError: Cannot write HTML file '%s'", run.html_name.c_str());
-  stop_on_error(run);
+  stop_on_write_error(run, "HTML file", run.html_name);
 }
 
 void stop_on_report_write_error(run_state& run) {
-  run.stopping = true;
-  console_print(run, "\r\nError: Cannot write output report file '%s'", run.report_name.c_str());
-  stop_on_error(run);
+  stop_on_write_error(run, "output report file", run.report_name);
 }
 
 }  // namespace tolb

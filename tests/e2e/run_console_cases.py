@@ -400,6 +400,23 @@ CASES = [
          + USER_ABORT + GOODBYE,
          status=2, report_state="begun", html_state="cut"),
 
+    # A CSV file that cannot be opened stops the run before any output is
+    # emptied: the report answered "y" keeps its bytes, a new one stays empty.
+    *[dict(name="CSV file that cannot be opened: %s, report kept" % what,
+           args=["--csv", csv, "a.qif", "r.rpt"], report="r.rpt",
+           files=dict({"r.rpt": OLD_REPORT}, **extra), stdin=b"y",
+           stdout=BANNER + overwrite_question(b"R.RPT") + b"y" + error_stop(
+               b"\r\nError: Cannot open CSV file '" + shown + b"'"),
+           status=1, report_state="unchanged")
+      for what, csv, shown, extra in (
+          ("an empty name", "", b"", {}),
+          ("a missing folder", "nowhere/x.csv", b"NOWHERE/X.CSV", {}),
+          ("a directory", "out.d", b"OUT.D", {"out.d": DIRECTORY}))],
+    dict(name="CSV file with an empty name, new report left empty",
+         args=["--csv", "", "a.qif", "r.rpt"], report="r.rpt",
+         stdout=BANNER + error_stop(b"\r\nError: Cannot open CSV file ''"),
+         status=1, report_state="created"),
+
     # --- a report that cannot be written -------------------------------------
     dict(name="report is an existing directory", args=["a.qif", "out"],
          report="out", files={"out": DIRECTORY}, stdin=b"y",
@@ -649,6 +666,12 @@ def run_case(tolb, case):
                 problems.append("%s %r changed: %s -> %s" % (
                     what, key, show(old, 200), show(after.get(key), 200)))
         appeared = sorted(set(after) - set(before))
+        if report_state == "created":
+            if report_key in appeared:
+                appeared.remove(report_key)
+            if after.get(report_key) != b"":
+                problems.append("report %r is not a new empty file: %s"
+                                % (report, show(after.get(report_key), 200)))
         if rewritten:
             if report_key in appeared:
                 appeared.remove(report_key)

@@ -260,8 +260,8 @@ TEST(read_ahead, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_withou
     });
   }
   // Slots for the blocks refused from the first, second or third on: the
-  // run goes on with fewer workers, alone, or with the stream reading by
-  // itself.
+  // run goes on with fewer workers or alone, or, without the first, stops
+  // for want of memory before any record.
   for (std::uint64_t slot : {1ull, 2ull, 3ull}) {
     SCOPED_TRACE("slot " + std::to_string(slot) + " on refused");
     expect_same_runs(bytes, [slot](testing::fake_platform& fake) {

@@ -21,6 +21,7 @@ class recording_file final : public output_file {
     m_bytes.append(data, size);
     return true;
   }
+  bool empty() override { return true; }
   bool close() override { return true; }
 
  private:
@@ -32,7 +33,8 @@ class recording_file final : public output_file {
 TEST(background_output, writes_every_block_in_order) {
   standard_thread_port threads;
   std::string bytes;
-  auto file = written_in_background(std::make_unique<recording_file>(bytes, 0), threads);
+  auto file = written_in_background(std::make_unique<recording_file>(bytes, 0),
+                                    start_background_writer(threads));
   std::string want;
   // Every third block handed over whole, the writer's block coming back in
   // its place, which is then filled anew; the blocks copied are longer than
@@ -64,7 +66,8 @@ TEST(background_output, a_failed_write_is_told_later_and_nothing_follows_it) {
     SCOPED_TRACE("write " + std::to_string(fail_at) + " fails");
     standard_thread_port threads;
     std::string bytes;
-    auto file = written_in_background(std::make_unique<recording_file>(bytes, fail_at), threads);
+    auto file = written_in_background(std::make_unique<recording_file>(bytes, fail_at),
+                                      start_background_writer(threads));
     bool told = false;
     int written = 0;
     for (int i = 0; i < 10 && !told; ++i) {

@@ -273,19 +273,28 @@ TEST(fault_injection, every_payee_node_fails_in_turn) {
 }
 
 // The helpers' memory (a block and its book for each worker) is asked for
-// before the scan begins; whichever slot is refused, the run goes on with
-// fewer workers, alone, or with the stream reading by itself, and gives the
-// clean run's report.
+// before the scan begins; whichever slot but the first is refused, the run
+// goes on with fewer workers or alone, and gives the clean run's report.
+// Without the first, the one the run alone holds, the run stops for want of
+// memory before any record, as the run alone does.
 TEST(fault_injection, every_slot_of_the_helpers_is_refused_in_turn) {
   for (std::uint64_t slot = 1; slot <= 6; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot) + " and all after it refused");
-    run_outcome run = run_big([slot](testing::fake_platform& fake) {
-      fake.services.scan_workers = 3;
-      fake.memory.fail_slots_from = slot;
-    });
-    EXPECT_EQ(run.status, k_status_ok);
-    EXPECT_TRUE(run.report == clean_run().report);
-    EXPECT_EQ(run.console, clean_run().console);
+    for (unsigned workers : {0u, 3u}) {
+      SCOPED_TRACE(std::to_string(workers) + " workers");
+      run_outcome run = run_big([slot, workers](testing::fake_platform& fake) {
+        fake.services.scan_workers = workers;
+        fake.memory.fail_slots_from = slot;
+      });
+      if (slot == 1) {
+        expect_one_failure(run, k_no_memory + k_terminated, k_status_error);
+        EXPECT_EQ(run.report.find("PAYEE"), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(run.status, k_status_ok);
+      EXPECT_TRUE(run.report == clean_run().report);
+      EXPECT_EQ(run.console, clean_run().console);
+    }
   }
 }
 

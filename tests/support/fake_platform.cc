@@ -51,6 +51,11 @@ class fake_output final : public output_file {
     m_bytes.append(data, size);
     return true;
   }
+  bool empty() override {
+    ++m_owner.emptied;
+    m_bytes.clear();
+    return true;
+  }
   bool close() override {
     ++m_owner.closes;
     return !m_owner.fail_close;
@@ -94,18 +99,19 @@ report_open_result fake_files::open_output(const std::string& path, bool further
     result.status = report_open_status::is_export;
     return result;
   }
-  if (further && target == m_report) {
-    result.status = report_open_status::is_report;
-    return result;
-  }
   if (!further) {
-    m_report = target;
+    m_outputs.clear();
     ++reports_opened;
   }
-  std::string& bytes = files[target];
-  bytes.clear();
+  auto earlier = std::find(m_outputs.begin(), m_outputs.end(), target);
+  if (earlier != m_outputs.end()) {
+    result.status = report_open_status::is_earlier_output;
+    result.earlier = static_cast<std::size_t>(earlier - m_outputs.begin());
+    return result;
+  }
+  m_outputs.push_back(target);
   result.status = report_open_status::opened;
-  result.file = std::make_unique<fake_output>(bytes, *this);
+  result.file = std::make_unique<fake_output>(files[target], *this);
   return result;
 }
 

@@ -126,6 +126,7 @@ class fake_files final : public file_port {
   std::uint64_t writes = 0;
   std::uint64_t seeks = 0;
   std::uint64_t closes = 0;
+  std::uint64_t emptied = 0;
   int reports_opened = 0;
 
   // What each read of the export asked for and got, so a test can tell
@@ -167,7 +168,8 @@ class fake_files final : public file_port {
   report_open_result open_output(const std::string& path, bool further);
 
   std::string m_export;
-  std::string m_report;
+  // The outputs opened since the report, in order.
+  std::vector<std::string> m_outputs;
 };
 
 class fake_memory final : public memory_port {

@@ -133,6 +133,8 @@ TEST_F(win32_files_test, the_report_is_created_or_emptied) {
   make_file(L"old.rpt", "an earlier report, longer than the new one");
   report_open_result old_report = m_files.open_report(path(L"old.rpt"));
   ASSERT_EQ(old_report.status, report_open_status::opened);
+  EXPECT_EQ(contents(L"old.rpt"), "an earlier report, longer than the new one");
+  ASSERT_TRUE(old_report.file->empty());
   ASSERT_TRUE(old_report.file->write("new\r\n", 5));
   EXPECT_TRUE(old_report.file->close());
   EXPECT_EQ(contents(L"old.rpt"), "new\r\n");

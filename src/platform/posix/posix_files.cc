@@ -40,9 +40,12 @@ class posix_input_file final : public input_file {
 
 class posix_output_file final : public output_file {
  public:
-  explicit posix_output_file(int fd) : m_fd(fd) {}
+  posix_output_file(int fd, bool has_content) : m_fd(fd), m_has_content(has_content) {
+    watch_output_descriptor(fd);
+  }
   ~posix_output_file() override {
     if (m_fd >= 0) {
+      forget_output_descriptor(m_fd);
       ::close(m_fd);
     }
   }
@@ -61,14 +64,19 @@ class posix_output_file final : public output_file {
     }
     return true;
   }
+  // An empty file is left as it is: on some file systems (ext4) emptying
+  // even an empty file makes its close write out everything written since.
+  bool empty() override { return !m_has_content || ftruncate(m_fd, 0) == 0; }
   bool close() override {
     int fd = m_fd;
     m_fd = -1;
+    forget_output_descriptor(fd);
     return ::close(fd) == 0;
   }
 
  private:
   int m_fd;
+  bool m_has_content;
 };
 
 }  // namespace
@@ -107,8 +115,9 @@ bool posix_files::is_export(const std::string& path) {
 
 namespace {
 
-// Opened without truncation, so a file that turns out to be the export is
-// left whole; only then is it emptied. A FIFO blocks here until it has a
+// Opened without truncation, so that a file that turns out to be the export
+// or another output, or a run that cannot open all of its outputs, leaves
+// it whole; it is emptied once all are open. A FIFO blocks here until it has a
 // reader; a signal that only stops and continues the process (the job
 // control of a shell) does not end that wait, a stop signal does, and one
 // that came before is not waited through.
@@ -155,26 +164,30 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
     result.status = report_open_status::is_export;
     return result;
   }
-  if (further && m_have_report && info.st_dev == m_report_device && info.st_ino == m_report_inode) {
-    ::close(fd);
-    result.status = report_open_status::is_report;
-    return result;
-  }
-  // An empty file is left as it is: on some file systems (ext4) emptying
-  // even an empty file makes its close write out everything written since.
-  if (S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return result;
-  }
   if (!further) {
-    m_have_report = true;
-    m_report_device = info.st_dev;
-    m_report_inode = info.st_ino;
+    m_outputs.clear();
   }
+  for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+    if (m_outputs[i].first == info.st_dev && m_outputs[i].second == info.st_ino) {
+      ::close(fd);
+      result.status = report_open_status::is_earlier_output;
+      result.earlier = i;
+      return result;
+    }
+  }
+  m_outputs.emplace_back(info.st_dev, info.st_ino);
   result.status = report_open_status::opened;
-  result.file = std::make_unique<posix_output_file>(fd);
-  if (m_background != nullptr) {
-    result.file = written_in_background(std::move(result.file), *m_background);
+  result.file = std::make_unique<posix_output_file>(fd, S_ISREG(info.st_mode) && info.st_size > 0);
+  // Only a regular file: a write to a FIFO or a pipe can wait on its reader,
+  // and a stop signal must reach that wait, which only the run's own thread
+  // takes.
+  if (m_background != nullptr && S_ISREG(info.st_mode)) {
+    std::shared_ptr<background_writer> writer = m_writer.lock();
+    if (!writer) {
+      writer = start_background_writer(*m_background);
+      m_writer = writer;
+    }
+    result.file = written_in_background(std::move(result.file), std::move(writer));
   }
   return result;
 }

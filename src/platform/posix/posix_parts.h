@@ -7,10 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "../figure_on_screen.h"
 #include "../key_pacing.h"
 #include "tolb/platform.h"
+
+namespace tolb {
+class background_writer;
+}
 
 namespace tolb::posix {
 
@@ -95,14 +102,15 @@ class posix_files final : public file_port {
 
  private:
   thread_port* m_background = nullptr;
+  // The thread that writes the outputs, while one of them lives.
+  std::weak_ptr<background_writer> m_writer;
   report_open_result open_output(const std::string& path, bool further);
 
   bool m_have_export = false;
   dev_t m_export_device = 0;
   ino_t m_export_inode = 0;
-  bool m_have_report = false;
-  dev_t m_report_device = 0;
-  ino_t m_report_inode = 0;
+  // The outputs opened since the report, in order.
+  std::vector<std::pair<dev_t, ino_t>> m_outputs;
 };
 
 class posix_memory final : public memory_port {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/posix_platform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -9,6 +13,27 @@
 #include "tolb/standard_threads.h"
 
 namespace tolb {
+namespace {
+
+// A standard stream closed at the start is taken as /dev/null, before
+// anything else opens a descriptor: otherwise the wake-up pipe, the export
+// or a report would take its number, and the keyboard would wait on the
+// run's own pipe or the console write into a file.
+void fill_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number: this one, as those below it are open.
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
 
 civil_date posix::posix_clock::today() {
   std::time_t now = std::time(nullptr);
@@ -31,6 +56,7 @@ struct posix_platform::parts {
 };
 
 posix_platform::posix_platform() {
+  fill_closed_standard_streams();
   posix::install_signal_handlers();
   posix::enter_key_mode();
   m_parts = std::make_unique<parts>();

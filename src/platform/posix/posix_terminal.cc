@@ -25,6 +25,9 @@ volatile std::sig_atomic_t g_applied = 0;
 volatile std::sig_atomic_t g_returned = 0;
 pid_t g_process_group = 0;
 int g_wake[2] = {-1, -1};
+// The outputs a stop signal makes non-blocking; -1 in a free place.
+constexpr int k_watched_outputs = 8;
+volatile std::sig_atomic_t g_outputs[k_watched_outputs] = {-1, -1, -1, -1, -1, -1, -1, -1};
 struct termios g_saved_settings;
 
 // The handlers that read or change the terminal state; the main line blocks
@@ -109,6 +112,13 @@ void on_stop_signal(int signal_number) {
   if (g_stop_signal == 0) {
     g_stop_signal = signal_number;
   }
+  // The write this signal interrupts, and every later one, ends instead of
+  // waiting for a reader.
+  for (volatile std::sig_atomic_t& fd : g_outputs) {
+    if (int watched = fd; watched >= 0) {
+      fcntl(watched, F_SETFL, fcntl(watched, F_GETFL) | O_NONBLOCK);
+    }
+  }
   wake();
   errno = saved_errno;
 }
@@ -178,12 +188,34 @@ void install_signal_handlers() {
   set_handler(SIGTSTP, on_terminal_stop);
   set_handler(SIGCONT, on_continue);
   set_handler(SIGPIPE, SIG_IGN);
+  set_handler(SIGXFSZ, SIG_IGN);
   set_handler(SIGTTOU, SIG_IGN);
   set_handler(SIGTTIN, SIG_IGN);
 }
 
 int pending_stop_signal() {
   return g_stop_signal;
+}
+
+void watch_output_descriptor(int fd) {
+  for (volatile std::sig_atomic_t& place : g_outputs) {
+    if (place < 0) {
+      place = fd;
+      break;
+    }
+  }
+  // A stop that came before is not waited through either.
+  if (g_stop_signal != 0) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+}
+
+void forget_output_descriptor(int fd) {
+  for (volatile std::sig_atomic_t& place : g_outputs) {
+    if (place == fd) {
+      place = -1;
+    }
+  }
 }
 
 int wake_descriptor() {

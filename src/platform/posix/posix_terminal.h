@@ -11,11 +11,18 @@
 namespace tolb::posix {
 
 // Installs the handlers: SIGINT, SIGTERM and SIGHUP only note the signal and
-// wake a waiting key read; SIGPIPE, SIGTTOU and SIGTTIN are ignored, so a
-// closed console or a run in the background never stops the process.
+// wake a waiting key read (and make the watched outputs non-blocking);
+// SIGPIPE, SIGTTOU and SIGTTIN are ignored, so a closed console or a run in
+// the background never stops the process, and SIGXFSZ, so a write beyond
+// the file-size limit fails as any other.
 void install_signal_handlers();
 // The first stop signal noted, or 0.
 int pending_stop_signal();
+// An output that a stop signal makes non-blocking, so that a write held up
+// by a reader that stopped reading (a FIFO, a pipe) fails rather than
+// waiting through the stop; forgotten again before it is closed.
+void watch_output_descriptor(int fd);
+void forget_output_descriptor(int fd);
 // A descriptor that becomes readable when a stop signal or SIGCONT arrives,
 // for waits that must not sleep through them; -1 when there is none.
 int wake_descriptor();

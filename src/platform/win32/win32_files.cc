@@ -46,7 +46,7 @@ class win32_input_file final : public input_file {
 
 class win32_output_file final : public output_file {
  public:
-  explicit win32_output_file(HANDLE handle) : m_handle(handle) {}
+  win32_output_file(HANDLE handle, bool disk) : m_handle(handle), m_disk(disk) {}
   ~win32_output_file() override {
     if (m_handle != INVALID_HANDLE_VALUE) {
       CloseHandle(m_handle);
@@ -67,6 +67,7 @@ class win32_output_file final : public output_file {
     }
     return true;
   }
+  bool empty() override { return !m_disk || SetEndOfFile(m_handle) != 0; }
   bool close() override {
     HANDLE handle = m_handle;
     m_handle = INVALID_HANDLE_VALUE;
@@ -75,6 +76,7 @@ class win32_output_file final : public output_file {
 
  private:
   HANDLE m_handle;
+  bool m_disk;
 };
 
 // Opens the path only to look at it: directories too, nothing read or
@@ -173,8 +175,9 @@ bool win32_files::same_file(const std::string& first, const std::string& second)
 
 report_open_result win32_files::open_output(const std::string& path, bool further) {
   report_open_result result;
-  // Opened without truncation, so a file that turns out to be the export is
-  // left whole; only then is it emptied.
+  // Opened without truncation, so that a file that turns out to be the
+  // export or another output, or a run that cannot open all of its outputs,
+  // leaves it whole; it is emptied once all are open.
   HANDLE handle = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -191,21 +194,21 @@ report_open_result win32_files::open_output(const std::string& path, bool furthe
     result.status = report_open_status::is_export;
     return result;
   }
-  if (disk && further && m_have_report && identity_of(info) == m_report) {
-    CloseHandle(handle);
-    result.status = report_open_status::is_report;
-    return result;
+  if (!further) {
+    m_outputs.clear();
   }
-  if (disk && !SetEndOfFile(handle)) {
-    CloseHandle(handle);
-    return result;
+  for (std::size_t i = 0; disk && i < m_outputs.size(); ++i) {
+    if (identity_of(info) == m_outputs[i]) {
+      CloseHandle(handle);
+      result.status = report_open_status::is_earlier_output;
+      result.earlier = i;
+      return result;
+    }
   }
-  if (disk && !further) {
-    m_have_report = true;
-    m_report = identity_of(info);
-  }
+  // A device keeps its place in the order with an identity of none.
+  m_outputs.push_back(disk ? identity_of(info) : file_identity{});
   result.status = report_open_status::opened;
-  result.file = std::make_unique<win32_output_file>(handle);
+  result.file = std::make_unique<win32_output_file>(handle, disk);
   return result;
 }
 

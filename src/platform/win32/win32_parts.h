@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../figure_on_screen.h"
 #include "../key_pacing.h"
@@ -120,8 +121,8 @@ class win32_files final : public file_port {
 
   bool m_have_export = false;
   file_identity m_export{};
-  bool m_have_report = false;
-  file_identity m_report{};
+  // The outputs opened since the report, in order.
+  std::vector<file_identity> m_outputs;
 };
 
 class win32_memory final : public memory_port {
