@@ -59,8 +59,10 @@ class win32_files_test : public ::testing::Test {
   }
   std::string contents(const std::wstring& name) {
     std::wstring full = m_dir + L"\\" + name;
-    HANDLE file = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    // Shared for writing too, so that a file the test holds open for writing
+    // can be read.
+    HANDLE file = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       return "<none>";
     }
