@@ -4,12 +4,12 @@
 // bytes, so an overlong line is handled piece by piece like separate lines.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "tolb/plain_line.h"
 #include "tolb/platform.h"
 
 namespace tolb {
@@ -43,8 +43,7 @@ class block_source {
 
 class export_stream {
  public:
-  // The longest piece: a read of 98 characters including the terminator.
-  static constexpr std::size_t max_piece = 97;
+  static constexpr std::size_t max_piece = k_max_piece;
   // Large enough that the system calls and the hand-overs between threads
   // are few (10,000 for 650 MB), small enough that the block, copied in by
   // the system, stays in the second-level cache of the processor that takes
@@ -83,13 +82,6 @@ class export_stream {
   // Goes past the region at hand, whose records the caller has dealt with.
   void skip_region();
 
-  // Every byte that the stream treats specially (line feed, carriage return,
-  // Ctrl-Z, NUL) is below 0x20, so the search for a line's end stops at the
-  // first such byte and the rest of the line needs no second look. The
-  // position of the first byte below 0x20, or max_piece or more when none
-  // comes within a piece's length.
-  static std::size_t first_control_byte(const char* text);
-
  private:
   // The exact byte-by-byte reading, for everything the fast path declines.
   piece_status next_piece_slowly(std::string_view& text);
@@ -110,46 +102,20 @@ class export_stream {
   char m_line[max_piece + 3] = {};
 };
 
-inline std::size_t export_stream::first_control_byte(const char* text) {
-  // Eight bytes at a time: a byte below 0x20 sets its top bit in `low`. Only
-  // the lowest flag in memory order is exact, and that is the one taken.
-  constexpr std::uint64_t k_ones = 0x0101010101010101ull;
-  constexpr std::uint64_t k_tops = 0x8080808080808080ull;
-  std::size_t offset = 0;
-  for (; offset < max_piece; offset += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + offset, sizeof word);
-    std::uint64_t low = (word - 0x20 * k_ones) & ~word & k_tops;
-    if (low != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return offset + static_cast<std::size_t>(std::countr_zero(low)) / 8;
-      } else {
-        return offset + static_cast<std::size_t>(std::countl_zero(low)) / 8;
-      }
-    }
-  }
-  return offset;
-}
-
 inline piece_status export_stream::next_piece(std::string_view& text) {
-  // The block always ends with a NUL, so the search below stops inside it;
-  // a line that reaches the end of the block goes the slow way.
+  // The block always ends with a NUL, so the search for the line's end
+  // stops inside it; a line that reaches the end of the block goes the slow
+  // way.
   char* start = m_block + m_next;
-  std::size_t length = first_control_byte(start);
-  if (length < max_piece) {
-    if (start[length] == '\n') {
-      m_next += length + 1;
-      text = {start, length + 1};
-      return piece_status::piece;
-    }
-    if (start[length] == '\r' && start[length + 1] == '\n') {
-      // The carriage return is dropped by putting the line feed in its
-      // place; the block is never read again behind m_next.
-      start[length] = '\n';
-      m_next += length + 2;
-      text = {start, length + 1};
-      return piece_status::piece;
-    }
+  plain_line line;
+  if (next_plain_line(start, m_block + m_block_size, line)) {
+    // A carriage return is dropped by putting the line feed in its place;
+    // the block is never read again behind m_next.
+    char* last = start + line.text.size() - 1;
+    *last = '\n';
+    m_next = static_cast<std::size_t>(line.next - m_block);
+    text = line.text;
+    return piece_status::piece;
   }
   return next_piece_slowly(text);
 }

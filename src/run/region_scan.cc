@@ -2,41 +2,11 @@
 #include <cstring>
 
 #include "tolb/export_region.h"
-#include "tolb/export_stream.h"
+#include "tolb/plain_line.h"
 #include "tolb/record_lines.h"
 
 namespace tolb {
 namespace {
-
-// A line that the stream's quick path would deliver as one whole piece: no
-// byte below 0x20 before its line feed or CR LF, and short enough for one
-// piece. Only such lines go into a region; anything else is left to the
-// run's own reading, which knows the rest of the stream's rules.
-struct plain_line {
-  std::string_view text;  // the line feed (or the carriage return) included
-  const char* next = nullptr;
-};
-
-inline __attribute__((always_inline)) bool next_plain_line(const char* at, const char* end,
-                                                           plain_line& line) {
-  std::size_t length = export_stream::first_control_byte(at);
-  if (length >= export_stream::max_piece) {
-    return false;
-  }
-  const char* stop = at + length;
-  if (stop >= end) {
-    return false;
-  }
-  if (stop[0] == '\n') {
-    line.next = stop + 1;
-  } else if (stop[0] == '\r' && stop + 1 < end && stop[1] == '\n') {
-    line.next = stop + 2;
-  } else {
-    return false;
-  }
-  line.text = {at, length + 1};
-  return true;
-}
 
 // The text of an amount, pointing into the block like the other fields
 // until its commas are taken out, which makes it a copy of its own.
@@ -70,32 +40,12 @@ class amount_view {
 
 // The record being read, its fields pointing into the block: the block
 // stays as it is while its region is taken apart.
-struct region_record {
-  field_view<14> date;
-  amount_view amount_text;
-  field_view<14> check_number;
-  field_view<25> payee;
-  field_view<96> payee_whole;
-  field_view<49> address;
-  field_view<99> memo;
-  field_view<49> stop_note;
-  field_view<4> cleared;
-  float amount;
-  std::int64_t address_lines;
+struct region_record : record_of<field_view, amount_view> {
+  std::int64_t address_lines = 0;
 
   region_record() { reset(); }
-  // Each field on its own: the views are pairs of words, stored straight.
   void reset() {
-    date.assign(k_empty_mark);
-    amount_text.assign(k_empty_mark);
-    check_number.assign(k_empty_mark);
-    payee.assign(k_empty_mark);
-    payee_whole.assign(k_empty_mark);
-    address.assign(k_empty_mark);
-    memo.assign(k_empty_mark);
-    stop_note.assign(k_empty_mark);
-    cleared.assign(" ");
-    amount = 0.0f;
+    start_fields(*this);
     address_lines = 0;
   }
   record_fields fields() const { return fields_of(*this); }
