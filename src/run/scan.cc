@@ -152,11 +152,12 @@ class pipeline_scope {
   std::unique_ptr<block_pipeline> m_source;
 };
 
-static_assert(k_least_export_for_workers == 16 * export_stream::block_size);
+static_assert(thread_policy::k_least_export_for_workers == 16 * export_stream::block_size);
 
 unsigned workers_for(const run_state& run) {
   auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(run.totals.input_length, 0));
-  return length >= run.sys.least_export_for_workers ? run.sys.scan_workers : 0;
+  return thread_policy::workers_for_export(length, run.sys.least_export_for_workers,
+                                           run.sys.scan_workers);
 }
 
 }  // namespace
