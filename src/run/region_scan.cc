@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstring>
 
 #include "tolb/export_region.h"
 #include "tolb/plain_line.h"
-#include "tolb/record_lines.h"
+#include "tolb/record_builder.h"
 
 namespace tolb {
 namespace {
@@ -38,8 +39,8 @@ class amount_view {
   char m_own[14];
 };
 
-// The record being read, its fields pointing into the block: the block
-// stays as it is while its region is taken apart.
+// The record being read, its fields pointing into the block: a piece is
+// gathered where it lies, and no later piece is written over it.
 struct region_record : record_of<field_view, amount_view> {
   std::int64_t address_lines = 0;
 
@@ -52,10 +53,14 @@ struct region_record : record_of<field_view, amount_view> {
 };
 
 // The region's side of the line actions: amounts and dates are kept for the
-// run to add up in order.
+// run to add up in order, finished records go into the book.
 struct region_sink {
+  region_sink(region_amount* room, std::size_t room_size, record_book_writer& writer)
+      : amounts(room), amount_room(room_size), book(writer) {}
+
   region_amount* amounts;
   std::size_t amount_room;
+  record_book_writer& book;
   std::size_t amount_count = 0;
   bool full = false;
   bool has_date = false;
@@ -76,7 +81,9 @@ struct region_sink {
     }
     amounts[amount_count++] = {amount, debit ? 1u : 0u};
   }
-  void record_end() {}
+  bool record_end(const region_record& record, std::uint32_t lines, std::uint32_t chars) {
+    return book.add(record.fields(), lines, chars);
+  }
 };
 
 // The first byte behind a plain "^" line that begins a line, or null.
@@ -104,57 +111,76 @@ const char* first_record_end(const char* data, const char* end) {
   return nullptr;
 }
 
+// The record unfinished at the region's end, copied out of the block.
+void carry_over(const region_record& record, record_carry& tail) {
+  for_each_field([](std::string_view, auto& to, const auto& from) { to.assign(from.view()); },
+                 tail.record, record);
+  tail.record.amount = record.amount;
+  tail.record.address_lines = record.address_lines;
+}
+
+void take_dates(const region_sink& sink, export_region& region) {
+  region.amount_count = sink.amount_count;
+  region.has_date = sink.has_date;
+  region.first_date = sink.first_date;
+  region.last_date = sink.last_date;
+}
+
 }  // namespace
 
-export_region scan_region(const char* data, std::size_t size, const region_buffers& room) {
-  export_region region;
+bool scan_region(char* data, std::size_t size, const region_buffers& room, export_region& region,
+                 record_carry& tail) {
+  region = export_region{};
   region.amounts = room.amounts;
-  const char* end = data + size;
-  const char* at = first_record_end(data, end);
-  if (at == nullptr) {
-    return region;
+  const char* start = first_record_end(data, data + size);
+  if (start == nullptr) {
+    return false;
   }
-  region.start = static_cast<std::size_t>(at - data);
+  region.start = static_cast<std::size_t>(start - data);
   region.end = region.start;
 
   // The record stands as the run's own does right after a "^" line.
   region_record record;
-  region_sink sink;
-  sink.amounts = room.amounts;
-  sink.amount_room = room.amounts_size;
   record_book_writer book(room.book);
-  std::uint32_t lines = 0;
-  std::uint32_t chars = 0;
-  plain_line line;
-  while (at < end && next_plain_line(at, end, line)) {
-    char kind = line.text[0];
-    if (kind == '!') {
+  region_sink sink(room.amounts, room.amounts_size, book);
+  record_builder<region_record> builder(record);
+  line_cutter cutter;
+  cutter.enter(data, size, region.start);
+  std::string_view piece;
+  for (;;) {
+    line_cutter::cut cut = cutter.next(piece);
+    if (cut != line_cutter::cut::piece) {
+      region.complete = true;
+      region.data_ended = cut == line_cutter::cut::end;
       break;
     }
-    ++lines;
-    chars += static_cast<std::uint32_t>(line.text.size());
-    at = line.next;
-    if (kind != '^') {
-      record_lines::act_on_line(sink, record, line.text);
+    record_step step = builder.take(sink, piece);
+    if (step == record_step::line) {
       if (sink.full) {
         break;
       }
       continue;
     }
-    if (!book.add(record.fields(), lines, chars)) {
+    if (step == record_step::data_end) {
+      region.complete = true;
+      region.data_ended = true;
       break;
     }
-    record.reset();
-    lines = 0;
-    chars = 0;
-    region.end = static_cast<std::size_t>(at - data);
-    region.amount_count = sink.amount_count;
-    region.has_date = sink.has_date;
-    region.first_date = sink.first_date;
-    region.last_date = sink.last_date;
+    if (step == record_step::refused) {
+      break;
+    }
+    region.end = cutter.offset();
+    take_dates(sink, region);
+  }
+  if (region.complete) {
+    take_dates(sink, region);
+    carry_over(record, tail);
+    tail.counts = builder.counts();
+    tail.cutter = cutter;
+    region.tail = &tail;
   }
   region.book = book.book();
-  return region;
+  return true;
 }
 
 }  // namespace tolb
