@@ -129,11 +129,8 @@ class pipeline final : public block_pipeline {
   // time, in the file's order) and takes it apart, until the file ends.
   void work();
   // Block `number` read into its slot; false once the file has ended or
-  // failed before. Called by the thread whose turn it is to read.
+  // failed before. Called under m_read_mutex.
   bool read_block(std::uint64_t number, slot& target);
-  // Reads block `number`, which the caller has the turn for, into its slot,
-  // and gives the turn on; false when the file had ended before.
-  bool read_in_turn(std::uint64_t number, slot& target);
   void take_apart(slot& block) const;
   // The run, rather than wait for its block, reads and takes apart the next
   // block nobody has read yet, when a slot is free for it and no worker is
@@ -156,20 +153,20 @@ class pipeline final : public block_pipeline {
   std::vector<slot> m_slots;
   std::vector<std::unique_ptr<helper_thread>> m_threads;
 
+  // One read at a time, in order: the worker holding it reads the next
+  // block once its slot is free.
+  std::mutex m_read_mutex;
+  std::uint64_t m_next_read = 0;  // under m_read_mutex
+  bool m_read_over = false;       // under m_read_mutex
+  std::uint64_t m_start_offset;   // of block 0 in the file
+  std::uint64_t m_next_offset;    // of the next block read, under m_read_mutex
+
   std::mutex m_mutex;
-  // One read at a time, in order: the thread that has the turn (m_reading)
-  // reads the next block into its slot; the others do not wait for the read
-  // but for the turn. The fields below the turn are the reader's own.
-  bool m_reading = false;         // under m_mutex
-  std::uint64_t m_next_read = 0;  // under m_mutex, written by the reader
-  bool m_read_over = false;
-  std::uint64_t m_start_offset;  // of block 0 in the file
-  std::uint64_t m_next_offset;   // of the next block read
-  // A worker waits here for the turn and a free slot for the next block; it
-  // is woken as soon as both are there (waiting for more slots to come free
-  // left workers idle while the run went through what was ready).
-  std::condition_variable m_turn;
-  unsigned m_workers_waiting = 0;
+  // A worker waits here for its slot to come free; it is woken as soon as
+  // it is (waiting for more to come free left workers idle while the run
+  // went through what was ready).
+  std::condition_variable m_slot_freed;
+  std::uint64_t m_worker_waits_for = k_none;
   // The run waits here for its next block.
   std::condition_variable m_block_ready;
   bool m_run_waits = false;
@@ -225,7 +222,7 @@ void pipeline::stop_workers() {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
   }
-  m_turn.notify_all();
+  m_slot_freed.notify_all();
   m_threads.clear();
   std::lock_guard lock(m_mutex);
   m_stopping = false;
@@ -279,37 +276,24 @@ void pipeline::take_apart(slot& block) const {
   block.has_region = scan_region(block.data(), block.size, room, block.region, block.tail);
 }
 
-bool pipeline::read_in_turn(std::uint64_t number, slot& target) {
-  bool read = read_block(number, target);
-  bool wake = false;
-  {
-    std::lock_guard lock(m_mutex);
-    m_reading = false;
-    if (read) {
-      ++m_next_read;
-    }
-    wake = m_workers_waiting > 0 && free_from(m_next_read) > 0;
-  }
-  if (wake) {
-    m_turn.notify_one();
-  }
-  return read;
-}
-
 bool pipeline::take_apart_next() {
-  std::uint64_t number = 0;
-  {
-    std::lock_guard lock(m_mutex);
-    if (m_reading || m_stopping || free_from(m_next_read) <= m_threads.size()) {
-      return false;
-    }
-    m_reading = true;
-    number = m_next_read;
-  }
-  slot& block = slot_of(number);
-  if (!read_in_turn(number, block)) {
+  std::unique_lock read_lock(m_read_mutex, std::try_to_lock);
+  if (!read_lock.owns_lock()) {
     return false;
   }
+  std::uint64_t number = m_next_read;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping || free_from(number) <= m_threads.size()) {
+      return false;
+    }
+  }
+  slot& block = slot_of(number);
+  if (!read_block(number, block)) {
+    return false;
+  }
+  ++m_next_read;
+  read_lock.unlock();
   take_apart(block);
   std::lock_guard lock(m_mutex);
   block.ready = number;
@@ -318,30 +302,33 @@ bool pipeline::take_apart_next() {
 
 void pipeline::work() {
   for (;;) {
+    slot* block = nullptr;
     std::uint64_t number = 0;
     {
-      std::unique_lock lock(m_mutex);
-      auto my_turn = [&] { return m_stopping || (!m_reading && free_from(m_next_read) > 0); };
-      if (!my_turn()) {
-        ++m_workers_waiting;
-        m_turn.wait(lock, my_turn);
-        --m_workers_waiting;
+      std::unique_lock read_lock(m_read_mutex);
+      number = m_next_read;
+      {
+        std::unique_lock lock(m_mutex);
+        if (!m_stopping && free_from(number) == 0) {
+          m_worker_waits_for = number;
+          m_slot_freed.wait(lock, [&] { return m_stopping || free_from(number) > 0; });
+          m_worker_waits_for = k_none;
+        }
+        if (m_stopping) {
+          return;
+        }
       }
-      if (m_stopping) {
+      block = &slot_of(number);
+      if (!read_block(number, *block)) {
         return;
       }
-      m_reading = true;
-      number = m_next_read;
+      ++m_next_read;
     }
-    slot& block = slot_of(number);
-    if (!read_in_turn(number, block)) {
-      return;
-    }
-    take_apart(block);
+    take_apart(*block);
     bool wake = false;
     {
       std::lock_guard lock(m_mutex);
-      block.ready = number;
+      block->ready = number;
       wake = m_run_waits;
     }
     if (wake) {
@@ -363,14 +350,15 @@ export_block pipeline::next_block() {
       return {m_empty_block, 0, true, nullptr};
     }
     m_given_back = number;
-    wake = m_workers_waiting > 0 && !m_reading && free_from(m_next_read) > 0;
+    wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) > 0;
   }
   if (wake) {
-    m_turn.notify_one();
+    m_slot_freed.notify_one();
   }
   slot& block = slot_of(number);
   if (m_threads.empty()) {
     // Alone: the run reads and takes apart its own block.
+    std::lock_guard read_lock(m_read_mutex);
     if (read_block(number, block)) {
       ++m_next_read;
       take_apart(block);
@@ -411,6 +399,7 @@ bool pipeline::give_back() {
     }
   }
   m_only_slot = kept;
+  std::lock_guard read_lock(m_read_mutex);
   std::lock_guard lock(m_mutex);
   if (m_next_read > m_handed) {
     if (m_last_block == k_none || m_last_block >= m_handed) {
