@@ -35,6 +35,12 @@ class line_cutter {
   }
   // The next piece into `piece`.
   cut next(std::string_view& piece);
+  // Cuts piece after piece and hands each to take(piece), until take
+  // returns false (then piece), the bytes given are used up (more) or the
+  // data ends (end). The same pieces as next() gives, with the place in the
+  // block kept in a register between them.
+  template <class Take>
+  cut each_piece(Take&& take);
   // At the end of the export (or a failed read): the piece begun, if any,
   // as the last piece; false when there is none.
   bool rest(std::string_view& piece);
@@ -42,6 +48,9 @@ class line_cutter {
   std::size_t offset() const { return static_cast<std::size_t>(m_at - m_block); }
 
  private:
+  // The quick path: the plain line at `at`, which `at` is moved past;
+  // false when the piece there needs the exact rules.
+  static bool cut_plain(char*& at, const char* end, std::string_view& piece);
   // The exact reading byte by byte, for every piece the quick path
   // declines.
   cut next_slowly(std::string_view& piece);
@@ -58,17 +67,46 @@ class line_cutter {
   char m_begun[k_max_piece + 3] = {};
 };
 
-inline line_cutter::cut line_cutter::next(std::string_view& piece) {
+inline bool line_cutter::cut_plain(char*& at, const char* end, std::string_view& piece) {
   plain_line line;
-  if (m_length == 0 && next_plain_line(m_at, m_end, line)) {
-    // The carriage return of a CR LF is dropped by putting the line feed in
-    // its place; the piece ends there.
-    const_cast<char*>(line.text.data())[line.text.size() - 1] = '\n';
-    m_at = const_cast<char*>(line.next);
-    piece = line.text;
+  if (!next_plain_line(at, end, line)) {
+    return false;
+  }
+  // The carriage return of a CR LF is dropped by putting the line feed in
+  // its place; the piece ends there.
+  const_cast<char*>(line.text.data())[line.text.size() - 1] = '\n';
+  at = const_cast<char*>(line.next);
+  piece = line.text;
+  return true;
+}
+
+inline line_cutter::cut line_cutter::next(std::string_view& piece) {
+  if (m_length == 0 && cut_plain(m_at, m_end, piece)) {
     return cut::piece;
   }
   return next_slowly(piece);
+}
+
+template <class Take>
+line_cutter::cut line_cutter::each_piece(Take&& take) {
+  char* at = m_at;
+  char* const end = m_end;
+  for (;;) {
+    std::string_view piece;
+    if (m_length == 0 && cut_plain(at, end, piece)) {
+      m_at = at;
+    } else {
+      m_at = at;
+      cut step = next_slowly(piece);
+      at = m_at;
+      if (step != cut::piece) {
+        return step;
+      }
+    }
+    if (!take(piece)) {
+      return cut::piece;
+    }
+  }
 }
 
 }  // namespace tolb

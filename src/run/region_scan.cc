@@ -146,31 +146,24 @@ bool scan_region(char* data, std::size_t size, const region_buffers& room, expor
   record_builder<region_record> builder(record);
   line_cutter cutter;
   cutter.enter(data, size, region.start);
-  std::string_view piece;
-  for (;;) {
-    line_cutter::cut cut = cutter.next(piece);
-    if (cut != line_cutter::cut::piece) {
-      region.complete = true;
-      region.data_ended = cut == line_cutter::cut::end;
-      break;
-    }
+  bool stopped = false;  // by the room of the book or of the amounts
+  line_cutter::cut cut = cutter.each_piece([&](std::string_view piece) {
     record_step step = builder.take(sink, piece);
     if (step == record_step::line) {
-      if (sink.full) {
-        break;
-      }
-      continue;
+      stopped = sink.full;
+      return !stopped;
     }
-    if (step == record_step::data_end) {
-      region.complete = true;
-      region.data_ended = true;
-      break;
+    if (step == record_step::record) {
+      region.end = cutter.offset();
+      take_dates(sink, region);
+      return true;
     }
-    if (step == record_step::refused) {
-      break;
-    }
-    region.end = cutter.offset();
-    take_dates(sink, region);
+    stopped = step == record_step::refused;
+    return false;
+  });
+  if (!stopped) {
+    region.complete = true;
+    region.data_ended = cut != line_cutter::cut::more;
   }
   if (region.complete) {
     take_dates(sink, region);
