@@ -193,8 +193,13 @@ void bm_region_scan(benchmark::State& state) {
   room.amounts = amounts.data();
   room.amounts_size = amounts.size();
   std::size_t records = 0;
+  export_region region;
+  record_carry tail;
   for (auto _ : state) {
-    export_region region = scan_region(block.data(), export_stream::block_size, room);
+    // Taking a block apart writes into it, so each round has it copied in
+    // anew, as the read of the file does.
+    std::memcpy(block.data(), text.data() + 65536, export_stream::block_size);
+    scan_region(block.data(), export_stream::block_size, room, region, tail);
     records += region.book.records;
     benchmark::DoNotOptimize(region);
   }

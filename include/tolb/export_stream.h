@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The export read as the finance program's text stream: carriage returns are
-// dropped, a Ctrl-Z byte ends the data, and lines come in pieces of at most 97
-// bytes, so an overlong line is handled piece by piece like separate lines.
+// The export read block by block, and cut into the pieces of the finance
+// program's text stream (line_cutter.h) for the check of its header.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "tolb/line_cutter.h"
 #include "tolb/platform.h"
 
 namespace tolb {
@@ -18,21 +17,17 @@ enum class piece_status { piece, end, read_error };
 
 struct export_region;
 
-// A block of the export read ahead of the stream: its bytes, followed by at
-// least 16 NUL bytes, and a region of whole records in it that was taken
-// apart already (see export_region.h), or none. The stream knows of the
-// region only where it begins and ends.
+// A block of the export: its bytes, followed by at least 16 bytes, the first
+// a NUL, and a region of records in it that was taken apart already (see
+// export_region.h), or none.
 struct export_block {
   char* data = nullptr;
   std::size_t size = 0;  // 0 at the end of the file or after a failed read
   bool failed = false;   // the read failed
   const export_region* region = nullptr;
-  std::size_t region_start = 0;  // offsets in the block
-  std::size_t region_end = 0;
 };
 
-// Where the stream takes its blocks from once the scan has begun, instead of
-// reading them itself: the same bytes, read in the same blocks.
+// Where the scan takes the export's blocks from, in the file's order.
 class block_source {
  public:
   virtual ~block_source() = default;
@@ -41,15 +36,14 @@ class block_source {
   virtual export_block next_block() = 0;
 };
 
-class export_stream {
+class export_stream final : public block_source {
  public:
-  // The longest piece: a read of 98 characters including the terminator.
-  static constexpr std::size_t max_piece = 97;
+  static constexpr std::size_t max_piece = k_max_piece;
   // Large enough that the system calls and the hand-overs between threads
-  // are few, small enough that the block, copied in by
-  // the system, stays in the second-level cache of the processor that takes
-  // it apart; larger blocks make the system's copy dearer. The memory stays
-  // the same whatever the size of the export.
+  // are few, small enough that the block, copied in by the system, stays in
+  // the second-level cache of the processor that takes it apart; larger
+  // blocks make the system's copy dearer. The memory stays the same
+  // whatever the size of the export.
   static constexpr std::size_t block_size = 128 * 1024;
   // Behind every block: a NUL that stops the search for a line's end, then
   // room for the word-sized reads that search makes.
@@ -63,95 +57,26 @@ class export_stream {
   // ends at the piece's first NUL byte. end: end of file or Ctrl-Z.
   piece_status next_piece(std::string_view& text);
   // Byte offset in the file just behind the last piece delivered.
-  std::uint64_t position() const { return m_block_offset + m_next; }
+  std::uint64_t position() const { return m_block_offset + m_cutter.offset(); }
   // Byte offset in the file of the next block to be read.
   std::uint64_t file_position() const { return m_block_offset + m_block_size; }
   // Goes to a byte offset; false when the file cannot be repositioned.
   bool seek(std::uint64_t offset);
-
-  // Takes further blocks from `source` instead of reading them.
-  void attach(block_source& source) { m_source = &source; }
-  // Lets go of the source, whose blocks must not be used any more: the
-  // stream then stands at its end.
-  void detach();
-  // True once the end of the data or a failed read was met.
-  bool finished() const { return m_at_end || m_failed; }
-  // The region that begins at the next byte, if one does.
-  const export_region* region_at_hand() const {
-    return m_next == m_region_start ? m_region : nullptr;
-  }
-  // Goes past the region at hand, whose records the caller has dealt with.
-  void skip_region();
-
-  // Every byte that the stream treats specially (line feed, carriage return,
-  // Ctrl-Z, NUL) is below 0x20, so the search for a line's end stops at the
-  // first such byte and the rest of the line needs no second look. The
-  // position of the first byte below 0x20, or max_piece or more when none
-  // comes within a piece's length.
-  static std::size_t first_control_byte(const char* text);
+  // The next block read by the stream itself, in its own room, whose
+  // pieces not cut yet are passed over: for a scan that has no other
+  // source.
+  export_block next_block() override;
 
  private:
-  // The exact byte-by-byte reading, for everything the fast path declines.
-  piece_status next_piece_slowly(std::string_view& text);
   bool fill();
 
   input_file& m_file;
-  block_source* m_source = nullptr;
-  std::unique_ptr<char[]> m_own_block;  // the block read by the stream itself
-  char* m_block = nullptr;              // the block, then a NUL and a word of NULs
-  const export_region* m_region = nullptr;
-  std::size_t m_region_start = static_cast<std::size_t>(-1);
-  std::size_t m_region_end = 0;
-  std::size_t m_block_size = 0;      // valid bytes in m_block
-  std::size_t m_next = 0;            // next byte to look at in m_block
-  std::uint64_t m_block_offset = 0;  // file offset of m_block[0]
+  std::unique_ptr<char[]> m_own_block;  // the block, then a NUL and a word of NULs
+  line_cutter m_cutter;
+  std::size_t m_block_size = 0;      // valid bytes in the block
+  std::uint64_t m_block_offset = 0;  // file offset of the block's first byte
   bool m_at_end = false;             // end of file or Ctrl-Z met
   bool m_failed = false;
-  char m_line[max_piece + 3] = {};
 };
-
-inline std::size_t export_stream::first_control_byte(const char* text) {
-  // Eight bytes at a time: a byte below 0x20 sets its top bit in `low`. Only
-  // the lowest flag in memory order is exact, and that is the one taken.
-  constexpr std::uint64_t k_ones = 0x0101010101010101ull;
-  constexpr std::uint64_t k_tops = 0x8080808080808080ull;
-  std::size_t offset = 0;
-  for (; offset < max_piece; offset += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + offset, sizeof word);
-    std::uint64_t low = (word - 0x20 * k_ones) & ~word & k_tops;
-    if (low != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return offset + static_cast<std::size_t>(std::countr_zero(low)) / 8;
-      } else {
-        return offset + static_cast<std::size_t>(std::countl_zero(low)) / 8;
-      }
-    }
-  }
-  return offset;
-}
-
-inline piece_status export_stream::next_piece(std::string_view& text) {
-  // The block always ends with a NUL, so the search below stops inside it;
-  // a line that reaches the end of the block goes the slow way.
-  char* start = m_block + m_next;
-  std::size_t length = first_control_byte(start);
-  if (length < max_piece) {
-    if (start[length] == '\n') {
-      m_next += length + 1;
-      text = {start, length + 1};
-      return piece_status::piece;
-    }
-    if (start[length] == '\r' && start[length + 1] == '\n') {
-      // The carriage return is dropped by putting the line feed in its
-      // place; the block is never read again behind m_next.
-      start[length] = '\n';
-      m_next += length + 2;
-      text = {start, length + 1};
-      return piece_status::piece;
-    }
-  }
-  return next_piece_slowly(text);
-}
 
 }  // namespace tolb

@@ -22,6 +22,9 @@ void strip_commas(Text& text) {
   text.remove_all(',');
 }
 
+// Stops the run for a failed read of the export.
+[[noreturn]] void stop_on_export_read_error(run_state& run);
+
 // Delivers the next piece of the export; stops the run on a read error.
 // False at the end of the data.
 bool read_export_piece(run_state& run, std::string_view& piece);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "tolb/thread_policy.h"
+
 namespace tolb {
 
 // Console output. Every write is flushed at once; write errors are ignored,
@@ -178,9 +180,6 @@ class thread_port {
   virtual std::unique_ptr<helper_thread> start(std::function<void()> work) = 0;
 };
 
-// Sixteen blocks of the export.
-inline constexpr std::uint64_t k_least_export_for_workers = std::uint64_t{2} << 20;
-
 // The bundle of services handed to a run.
 struct platform {
   console_port& console;
@@ -195,7 +194,7 @@ struct platform {
   unsigned scan_workers = 0;
   // An export shorter than this is taken apart by the run alone: starting
   // the workers would cost more than they save over so few blocks.
-  std::uint64_t least_export_for_workers = k_least_export_for_workers;
+  std::uint64_t least_export_for_workers = thread_policy::k_least_export_for_workers;
 };
 
 }  // namespace tolb

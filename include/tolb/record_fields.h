@@ -1,40 +1,70 @@
 // SPDX-License-Identifier: MIT
+// The fields of a record, listed once: kept as copies of their own while
+// the run reads a record line by line, as views into the export where a
+// block is taken apart ahead, and handed to the detail lines as plain views.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tolb {
 
-// What the detail lines take from a finished record: its fields as the
-// record holds them, cut to their sizes.
-struct record_fields {
-  std::string_view date;
-  std::string_view amount_text;
-  std::string_view check_number;
-  std::string_view payee;
+// The empty mark: a field that still holds it was not given in the record.
+inline constexpr std::string_view k_empty_mark = "*****";
+
+// Each text field as a Text of its capacity (the amount's as Amount); the
+// detail lines take them cut to those sizes.
+template <template <std::size_t> class Text, class Amount = Text<14>>
+struct record_of {
+  Text<14> date;
+  Amount amount_text;
+  Text<14> check_number;
+  Text<25> payee;
   // The payee line's whole text, for the CSV file.
-  std::string_view payee_whole;
-  std::string_view address;
-  std::string_view memo;
-  std::string_view stop_note;
-  std::string_view cleared;
+  Text<96> payee_whole;
+  Text<49> address;
+  Text<99> memo;
+  Text<49> stop_note;
+  Text<4> cleared;
   float amount = 0.0f;
 };
+
+template <std::size_t>
+using any_length_view = std::string_view;
+
+// What the detail lines take from a finished record.
+using record_fields = record_of<any_length_view, std::string_view>;
+
+// Calls visit(start, field...) for each text field, the same field of each
+// of the records, with the text every record starts from.
+template <class Visit, class... Records>
+void for_each_field(Visit&& visit, Records&... records) {
+  visit(k_empty_mark, records.date...);
+  visit(k_empty_mark, records.amount_text...);
+  visit(k_empty_mark, records.check_number...);
+  visit(k_empty_mark, records.payee...);
+  visit(k_empty_mark, records.payee_whole...);
+  visit(k_empty_mark, records.address...);
+  visit(k_empty_mark, records.memo...);
+  visit(k_empty_mark, records.stop_note...);
+  visit(std::string_view(" "), records.cleared...);
+}
+
+// Sets every field of a record to the text it starts from, the amount to 0.
+template <class Record>
+void start_fields(Record& record) {
+  // Each field on its own: views are pairs of words, stored straight.
+  for_each_field([](std::string_view start, auto& field) { field.assign(start); }, record);
+  record.amount = 0.0f;
+}
 
 // The fields of a record that keeps each as a text of its own or as a view
 // into the export (each with a view()).
 template <class Record>
 record_fields fields_of(const Record& record) {
   record_fields all;
-  all.date = record.date.view();
-  all.amount_text = record.amount_text.view();
-  all.check_number = record.check_number.view();
-  all.payee = record.payee.view();
-  all.payee_whole = record.payee_whole.view();
-  all.address = record.address.view();
-  all.memo = record.memo.view();
-  all.stop_note = record.stop_note.view();
-  all.cleared = record.cleared.view();
+  for_each_field([](std::string_view, std::string_view& to, const auto& from) { to = from.view(); },
+                 all, record);
   all.amount = record.amount;
   return all;
 }

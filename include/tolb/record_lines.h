@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What each line of a record does to the record's fields. The same code
-// serves the run's own scan, whose record keeps copies of its fields
-// (qif_record), and the regions taken apart block by block, whose record
-// points into the block (region_record); what a line gives beyond its
-// record goes to `Sink`:
+// What each line of a record does to the record's fields, for the record
+// builder (record_builder.h), whatever keeps the fields: copies of their
+// own (qif_record) or views into the block (region_record). What a line
+// gives beyond its record goes to `Sink`:
 //   date_line(text)          the text of a "D" line
 //   amount_line(debit, x)    the amount a "T" line adds to the totals
-//   record_end()             the "^" line
 // No action looks at the last character of a line beyond dropping it, so a
 // line may be handed in with its carriage return still in that place.
 #pragma once
@@ -114,9 +112,6 @@ void act_on_line(Sink& sink, Record& record, std::string_view line) {
       break;
     case 'M':
       take_memo(record, line);
-      break;
-    case '^':
-      sink.record_end();
       break;
     default:
       break;

@@ -54,23 +54,12 @@ struct run_totals {
   std::int64_t lead_average = 0;
 };
 
-// The empty mark: a field that still holds it was not given in the record.
-inline constexpr std::string_view k_empty_mark = "*****";
-
-// The captured fields of the transaction being read.
-struct qif_record {
-  fixed_text<14> date{k_empty_mark};
-  fixed_text<14> amount_text{k_empty_mark};
-  fixed_text<14> check_number{k_empty_mark};
-  fixed_text<25> payee{k_empty_mark};
-  fixed_text<96> payee_whole{k_empty_mark};
-  fixed_text<49> address{k_empty_mark};
-  fixed_text<99> memo;
-  fixed_text<49> stop_note{k_empty_mark};
-  fixed_text<4> cleared{" "};
-  float amount = 0.0f;
+// The captured fields of the transaction being read, each a copy cut to
+// its size.
+struct qif_record : record_of<fixed_text> {
   std::int64_t address_lines = 0;
 
+  qif_record() { start_fields(*this); }
   // Back to the values every record starts from, the amount included.
   void reset();
   record_fields fields() const { return fields_of(*this); }

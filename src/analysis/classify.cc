@@ -114,28 +114,10 @@ std::string_view rest_after_first_word(std::string_view text) {
   return text.substr(i);
 }
 
-namespace {
-
-qif_record fresh_record() {
-  qif_record record;
-  record.date.assign(k_empty_mark);
-  record.amount_text.assign(k_empty_mark);
-  record.check_number.assign(k_empty_mark);
-  record.payee.assign(k_empty_mark);
-  record.payee_whole.assign(k_empty_mark);
-  record.address.assign(k_empty_mark);
-  record.memo.assign(k_empty_mark);
-  record.stop_note.assign(k_empty_mark);
-  record.cleared.assign(" ");
-  return record;
-}
-
-}  // namespace
-
 void qif_record::reset() {
   // A copy of a record made once: a few wide moves, where the fields set
   // one by one each check their text against their own room.
-  static const qif_record k_fresh = fresh_record();
+  static const qif_record k_fresh;
   *this = k_fresh;
 }
 

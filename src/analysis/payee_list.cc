@@ -13,6 +13,7 @@
 #include "tolb/large_block.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
+#include "tolb/thread_policy.h"
 
 namespace tolb {
 namespace {
@@ -92,16 +93,8 @@ bool slot_before(const listing_slot& a, const listing_slot& b) {
 // there in as few pieces as the page headers allow.
 constexpr std::size_t k_batch_lines = 2048;
 
-// A listing of this many payees on is sorted and made in parts side by side
-// when the run has helpers; for a smaller one, starting threads costs more
-// than the parts save.
-constexpr std::size_t k_listing_in_parts = 65536;
-
 unsigned listing_parts(const run_state& run, std::size_t count) {
-  if (run.sys.threads == nullptr || run.sys.scan_workers == 0 || count < k_listing_in_parts) {
-    return 1;
-  }
-  return std::min(run.sys.scan_workers + 1, k_most_parts);
+  return thread_policy::listing_parts(run.sys.threads != nullptr, run.sys.scan_workers, count);
 }
 
 // Part i of `parts` nearly equal parts of `count` is [bounds[i], bounds[i + 1]).

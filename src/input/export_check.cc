@@ -12,18 +12,18 @@ bool holds_payment_marker(std::string_view line, const payment_marks& marks) {
          line.find("E-PMT") != line.npos || marks.any_in(line);
 }
 
-[[noreturn]] void stop_on_read_error(run_state& run) {
-  console_print(run, "\r\nError: Cannot read export source file '%s'!", run.export_name.c_str());
-  stop_on_error(run);
-}
-
 void reposition(run_state& run, std::uint64_t offset) {
   if (!run.export_reader->seek(offset)) {
-    stop_on_read_error(run);
+    stop_on_export_read_error(run);
   }
 }
 
 }  // namespace
+
+void stop_on_export_read_error(run_state& run) {
+  console_print(run, "\r\nError: Cannot read export source file '%s'!", run.export_name.c_str());
+  stop_on_error(run);
+}
 
 bool read_export_piece(run_state& run, std::string_view& piece) {
   switch (run.export_reader->next_piece(piece)) {
@@ -34,7 +34,7 @@ bool read_export_piece(run_state& run, std::string_view& piece) {
     case piece_status::read_error:
       break;
   }
-  stop_on_read_error(run);
+  stop_on_export_read_error(run);
 }
 
 void check_export_file(run_state& run) {

@@ -20,7 +20,8 @@ namespace {
 
 // The room for the record book of a block, enough for the densest exports
 // (a record takes two lines at the least); a block with more ends its
-// region early and the run reads the rest itself. Counts within a book are 16-bit.
+// region early and the run takes the rest apart itself. Counts within a
+// book are 16-bit.
 constexpr std::size_t k_book_records = 8192;
 constexpr std::size_t k_book_payments = 4096;
 constexpr std::size_t k_book_lines = 8192;
@@ -82,6 +83,8 @@ struct slot {
   std::uint64_t offset = 0;  // in the file
   export_region region;
   bool has_region = false;
+  // The record unfinished at the block's end, when the region reached it.
+  record_carry tail;
   // The number of the block it holds once that was taken apart (under the
   // pipeline's mutex).
   std::uint64_t ready = k_none;
@@ -275,8 +278,7 @@ void pipeline::take_apart(slot& block) const {
   }
   room.amounts = block.room<region_amount>(k_amounts_at);
   room.amounts_size = k_amount_room;
-  block.region = scan_region(block.data(), block.size, room);
-  block.has_region = block.region.book.records > 0;
+  block.has_region = scan_region(block.data(), block.size, room, block.region, block.tail);
 }
 
 bool pipeline::take_apart_next() {
@@ -347,10 +349,10 @@ export_block pipeline::next_block() {
   {
     std::lock_guard lock(m_mutex);
     if (number > m_last_block) {
-      return {m_empty_block, 0, false, nullptr, 0, 0};
+      return {m_empty_block, 0, false, nullptr};
     }
     if (m_lost) {
-      return {m_empty_block, 0, true, nullptr, 0, 0};
+      return {m_empty_block, 0, true, nullptr};
     }
     m_given_back = number;
     wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) > 0;
@@ -380,11 +382,7 @@ export_block pipeline::next_block() {
     }
   }
   m_handed = number + 1;
-  if (!block.has_region) {
-    return {block.data(), block.size, block.failed, nullptr, 0, 0};
-  }
-  return {block.data(),  block.size,         block.failed,
-          &block.region, block.region.start, block.region.end};
+  return {block.data(), block.size, block.failed, block.has_region ? &block.region : nullptr};
 }
 
 bool pipeline::give_back() {

@@ -1,42 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cstring>
 
 #include "tolb/export_region.h"
-#include "tolb/export_stream.h"
-#include "tolb/record_lines.h"
+#include "tolb/plain_line.h"
+#include "tolb/record_builder.h"
 
 namespace tolb {
 namespace {
-
-// A line that the stream's quick path would deliver as one whole piece: no
-// byte below 0x20 before its line feed or CR LF, and short enough for one
-// piece. Only such lines go into a region; anything else is left to the
-// run's own reading, which knows the rest of the stream's rules.
-struct plain_line {
-  std::string_view text;  // the line feed (or the carriage return) included
-  const char* next = nullptr;
-};
-
-inline __attribute__((always_inline)) bool next_plain_line(const char* at, const char* end,
-                                                           plain_line& line) {
-  std::size_t length = export_stream::first_control_byte(at);
-  if (length >= export_stream::max_piece) {
-    return false;
-  }
-  const char* stop = at + length;
-  if (stop >= end) {
-    return false;
-  }
-  if (stop[0] == '\n') {
-    line.next = stop + 1;
-  } else if (stop[0] == '\r' && stop + 1 < end && stop[1] == '\n') {
-    line.next = stop + 2;
-  } else {
-    return false;
-  }
-  line.text = {at, length + 1};
-  return true;
-}
 
 // The text of an amount, pointing into the block like the other fields
 // until its commas are taken out, which makes it a copy of its own.
@@ -68,44 +39,28 @@ class amount_view {
   char m_own[14];
 };
 
-// The record being read, its fields pointing into the block: the block
-// stays as it is while its region is taken apart.
-struct region_record {
-  field_view<14> date;
-  amount_view amount_text;
-  field_view<14> check_number;
-  field_view<25> payee;
-  field_view<96> payee_whole;
-  field_view<49> address;
-  field_view<99> memo;
-  field_view<49> stop_note;
-  field_view<4> cleared;
-  float amount;
-  std::int64_t address_lines;
+// The record being read, its fields pointing into the block: a piece is
+// gathered where it lies, and no later piece is written over it.
+struct region_record : record_of<field_view, amount_view> {
+  std::int64_t address_lines = 0;
 
   region_record() { reset(); }
-  // Each field on its own: the views are pairs of words, stored straight.
   void reset() {
-    date.assign(k_empty_mark);
-    amount_text.assign(k_empty_mark);
-    check_number.assign(k_empty_mark);
-    payee.assign(k_empty_mark);
-    payee_whole.assign(k_empty_mark);
-    address.assign(k_empty_mark);
-    memo.assign(k_empty_mark);
-    stop_note.assign(k_empty_mark);
-    cleared.assign(" ");
-    amount = 0.0f;
+    start_fields(*this);
     address_lines = 0;
   }
   record_fields fields() const { return fields_of(*this); }
 };
 
 // The region's side of the line actions: amounts and dates are kept for the
-// run to add up in order.
+// run to add up in order, finished records go into the book.
 struct region_sink {
+  region_sink(region_amount* room, std::size_t room_size, record_book_writer& writer)
+      : amounts(room), amount_room(room_size), book(writer) {}
+
   region_amount* amounts;
   std::size_t amount_room;
+  record_book_writer& book;
   std::size_t amount_count = 0;
   bool full = false;
   bool has_date = false;
@@ -126,7 +81,9 @@ struct region_sink {
     }
     amounts[amount_count++] = {amount, debit ? 1u : 0u};
   }
-  void record_end() {}
+  bool record_end(const region_record& record, std::uint32_t lines, std::uint32_t chars) {
+    return book.add(record.fields(), lines, chars);
+  }
 };
 
 // The first byte behind a plain "^" line that begins a line, or null.
@@ -154,57 +111,69 @@ const char* first_record_end(const char* data, const char* end) {
   return nullptr;
 }
 
+// The record unfinished at the region's end, copied out of the block.
+void carry_over(const region_record& record, record_carry& tail) {
+  for_each_field([](std::string_view, auto& to, const auto& from) { to.assign(from.view()); },
+                 tail.record, record);
+  tail.record.amount = record.amount;
+  tail.record.address_lines = record.address_lines;
+}
+
+void take_dates(const region_sink& sink, export_region& region) {
+  region.amount_count = sink.amount_count;
+  region.has_date = sink.has_date;
+  region.first_date = sink.first_date;
+  region.last_date = sink.last_date;
+}
+
 }  // namespace
 
-export_region scan_region(const char* data, std::size_t size, const region_buffers& room) {
-  export_region region;
+bool scan_region(char* data, std::size_t size, const region_buffers& room, export_region& region,
+                 record_carry& tail) {
+  region = export_region{};
   region.amounts = room.amounts;
-  const char* end = data + size;
-  const char* at = first_record_end(data, end);
-  if (at == nullptr) {
-    return region;
+  const char* start = first_record_end(data, data + size);
+  if (start == nullptr) {
+    return false;
   }
-  region.start = static_cast<std::size_t>(at - data);
+  region.start = static_cast<std::size_t>(start - data);
   region.end = region.start;
 
   // The record stands as the run's own does right after a "^" line.
   region_record record;
-  region_sink sink;
-  sink.amounts = room.amounts;
-  sink.amount_room = room.amounts_size;
   record_book_writer book(room.book);
-  std::uint32_t lines = 0;
-  std::uint32_t chars = 0;
-  plain_line line;
-  while (at < end && next_plain_line(at, end, line)) {
-    char kind = line.text[0];
-    if (kind == '!') {
-      break;
+  region_sink sink(room.amounts, room.amounts_size, book);
+  record_builder<region_record> builder(record);
+  line_cutter cutter;
+  cutter.enter(data, size, region.start);
+  bool stopped = false;  // by the room of the book or of the amounts
+  line_cutter::cut cut = cutter.each_piece([&](std::string_view piece) {
+    record_step step = builder.take(sink, piece);
+    if (step == record_step::line) {
+      stopped = sink.full;
+      return !stopped;
     }
-    ++lines;
-    chars += static_cast<std::uint32_t>(line.text.size());
-    at = line.next;
-    if (kind != '^') {
-      record_lines::act_on_line(sink, record, line.text);
-      if (sink.full) {
-        break;
-      }
-      continue;
+    if (step == record_step::record) {
+      region.end = cutter.offset();
+      take_dates(sink, region);
+      return true;
     }
-    if (!book.add(record.fields(), lines, chars)) {
-      break;
-    }
-    record.reset();
-    lines = 0;
-    chars = 0;
-    region.end = static_cast<std::size_t>(at - data);
-    region.amount_count = sink.amount_count;
-    region.has_date = sink.has_date;
-    region.first_date = sink.first_date;
-    region.last_date = sink.last_date;
+    stopped = step == record_step::refused;
+    return false;
+  });
+  if (!stopped) {
+    region.complete = true;
+    region.data_ended = cut != line_cutter::cut::more;
+  }
+  if (region.complete) {
+    take_dates(sink, region);
+    carry_over(record, tail);
+    tail.counts = builder.counts();
+    tail.cutter = cutter;
+    region.tail = &tail;
   }
   region.book = book.book();
-  return region;
+  return true;
 }
 
 }  // namespace tolb

@@ -12,7 +12,7 @@
 #include "tolb/page_control.h"
 #include "tolb/pipeline.h"
 #include "tolb/record_book.h"
-#include "tolb/record_lines.h"
+#include "tolb/record_builder.h"
 #include "tolb/run.h"
 
 namespace tolb {
@@ -21,9 +21,11 @@ namespace {
 constexpr int k_escape = 27;
 
 // The run's own side of the line actions: the dates and amounts go straight
-// into the run, and a finished record into end_of_record.
+// into the run, and a finished record is applied at once, its lines tested
+// for a key and counted first, as a book's records are.
 struct run_sink {
   run_state& run;
+  std::uint32_t& quiet;
 
   void date_line(std::string_view date) {
     if (!run.first_date_taken) {
@@ -42,7 +44,7 @@ struct run_sink {
       totals.credit_total += amount;
     }
   }
-  void record_end() { end_of_record(run); }
+  bool record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars);
 };
 
 void start_scan(run_state& run) {
@@ -91,6 +93,13 @@ void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines) {
 
 namespace {
 
+bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars) {
+  pass_lines(run, quiet, lines);
+  run.totals.chars_read += chars;
+  end_of_record(run);
+  return true;
+}
+
 // The records of a region taken apart ahead, applied as their lines would
 // have been read, then the region's amounts and dates. Those are wanted only
 // by the summary, which a stop in between never reaches.
@@ -115,58 +124,51 @@ void apply_region(run_state& run, const export_region& region, std::uint32_t& qu
   totals.debit_total = debit_total;
   totals.debit_count += debits;
   totals.credit_count += static_cast<std::int64_t>(region.amount_count) - debits;
-  run_sink sink{run};
+  run_sink sink{run, quiet};
   if (region.has_date) {
     sink.date_line(region.first_date);
     sink.date_line(region.last_date);
   }
 }
 
-// Lets go of the blocks taken apart ahead, whatever way the scan ends,
-// before the stream could use one of them again; the workers end with it.
+// The blocks of the scan, read and taken apart by the pipeline (by its
+// workers ahead, or by the run); the workers end with it.
 class pipeline_scope {
  public:
   pipeline_scope(run_state& run, unsigned workers) : m_run(run) {
-    export_stream& reader = *run.export_reader;
-    if (reader.finished()) {
-      return;
-    }
     book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open(), run.marks,
                        &run.page_rows_wanted};
-    m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
-                              run.sys.threads, workers, book);
-    if (!m_source && give_back_helpers(run)) {
-      m_source = start_pipeline(*run.export_file, reader.file_position(), run.sys.memory,
-                                run.sys.threads, 0, book);
+    std::uint64_t offset = run.export_reader->file_position();
+    m_pipeline =
+        start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, workers, book);
+    if (!m_pipeline && give_back_helpers(run)) {
+      m_pipeline = start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, 0, book);
     }
     // The one slot the run alone holds is taken before any payee, and the
     // run does not go on without it: under a limit a little too low for it
     // the payees would have its room, and a larger limit would stop sooner.
-    if (!m_source) {
+    if (!m_pipeline) {
       stop_no_memory(run);
     }
-    reader.attach(*m_source);
-    run.helpers = m_source.get();
+    run.helpers = m_pipeline.get();
   }
-  ~pipeline_scope() {
-    if (m_source) {
-      m_run.helpers = nullptr;
-      m_run.export_reader->detach();
-    }
-  }
+  ~pipeline_scope() { m_run.helpers = nullptr; }
   pipeline_scope(const pipeline_scope&) = delete;
   pipeline_scope& operator=(const pipeline_scope&) = delete;
 
+  block_source& source() { return *m_pipeline; }
+
  private:
   run_state& m_run;
-  std::unique_ptr<block_pipeline> m_source;
+  std::unique_ptr<block_pipeline> m_pipeline;
 };
 
-static_assert(k_least_export_for_workers == 16 * export_stream::block_size);
+static_assert(thread_policy::k_least_export_for_workers == 16 * export_stream::block_size);
 
 unsigned workers_for(const run_state& run) {
   auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(run.totals.input_length, 0));
-  return length >= run.sys.least_export_for_workers ? run.sys.scan_workers : 0;
+  return thread_policy::workers_for_export(length, run.sys.least_export_for_workers,
+                                           run.sys.scan_workers);
 }
 
 }  // namespace
@@ -202,35 +204,83 @@ void show_progress(run_state& run) {
 
 namespace {
 
-// The records after the header up to the end of the data, the blocks
-// taken apart by the pipeline, which is gone again by the end.
-void scan_records(run_state& run) {
-  export_stream& reader = *run.export_reader;
-  pipeline_scope blocks(run, workers_for(run));
-  std::string_view line;
-  std::uint32_t quiet_lines = 0;
+// The run's own part of the road: the pieces of the stretch the cutter
+// stands in, through the run's builder. False when the data ended.
+bool take_pieces(line_cutter& cutter, record_builder<qif_record>& builder, run_sink& sink) {
+  std::string_view piece;
   for (;;) {
-    if (const export_region* region = reader.region_at_hand()) {
-      apply_region(run, *region, quiet_lines);
-      reader.skip_region();
+    switch (cutter.next(piece)) {
+      case line_cutter::cut::more:
+        return true;
+      case line_cutter::cut::end:
+        return false;
+      case line_cutter::cut::piece:
+        break;
+    }
+    if (builder.take(sink, piece) == record_step::data_end) {
+      return false;
+    }
+  }
+}
+
+// The record left unfinished where the data ends: its lines were read, so
+// they are tested for a key and counted.
+void end_unfinished(run_sink& sink, const record_builder<qif_record>& builder) {
+  pass_lines(sink.run, sink.quiet, builder.counts().lines);
+  sink.run.totals.chars_read += builder.counts().chars;
+}
+
+// The records after the header up to the end of the data, block by block:
+// the run continues the record carried over through the block's head, up
+// to where the block was taken apart ahead, applies what was taken apart,
+// takes over the record left unfinished at its end, and takes apart itself
+// whatever was not.
+void scan_records(run_state& run) {
+  pipeline_scope blocks(run, workers_for(run));
+  block_source& source = blocks.source();
+  std::uint32_t quiet_lines = 0;
+  run_sink sink{run, quiet_lines};
+  record_builder<qif_record> builder(run.record);
+  line_cutter cutter;
+  for (;;) {
+    export_block block = source.next_block();
+    if (block.size == 0) {
+      std::string_view piece;
+      bool bang = cutter.rest(piece) && builder.take(sink, piece) == record_step::data_end;
+      end_unfinished(sink, builder);
+      if (block.failed && !bang) {
+        stop_on_export_read_error(run);
+      }
+      return;
+    }
+    const export_region* region = block.region;
+    cutter.enter(block.data, region != nullptr ? region->start : block.size);
+    if (!take_pieces(cutter, builder, sink)) {
+      end_unfinished(sink, builder);
+      return;
+    }
+    if (region == nullptr) {
       continue;
     }
-    piece_status status = reader.next_piece(line);
-    if (status != piece_status::piece) {
-      if (status == piece_status::read_error) {
-        // The failure stays with the stream, so the common reader meets it
-        // again and stops the run with its message.
-        read_export_piece(run, line);
+    apply_region(run, *region, quiet_lines);
+    if (region->complete) {
+      const record_carry& tail = *region->tail;
+      run.record = tail.record;
+      builder.resume(tail.counts);
+      cutter = tail.cutter;
+      if (region->data_ended) {
+        end_unfinished(sink, builder);
+        return;
       }
-      break;
+      continue;
     }
-    if (!line.empty() && line[0] == '!') {
-      break;
+    // The room of the region ran out: the rest of the block from the fresh
+    // record behind its last one.
+    cutter.enter(block.data, block.size, region->end);
+    if (!take_pieces(cutter, builder, sink)) {
+      end_unfinished(sink, builder);
+      return;
     }
-    take_key(run, quiet_lines);
-    run.totals.chars_read += static_cast<std::int64_t>(line.size());
-    run_sink sink{run};
-    record_lines::act_on_line(sink, run.record, line);
   }
 }
 

@@ -51,7 +51,7 @@ struct field_case {
   std::string check_number = "*****";
   std::string payee = "*****";
   std::string address = "*****";
-  std::string memo = "";
+  std::string memo = "*****";
   std::string stop_note = "*****";
   std::string cleared = " ";
   float amount = 0.0f;

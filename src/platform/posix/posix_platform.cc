@@ -10,7 +10,7 @@
 
 #include "posix_parts.h"
 #include "posix_terminal.h"
-#include "tolb/standard_threads.h"
+#include "tolb/thread_policy.h"
 
 namespace tolb {
 namespace {
@@ -60,11 +60,11 @@ posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
   m_parts = std::make_unique<parts>();
-  unsigned workers = scan_workers_from(std::getenv("TOLB_WORKERS"))
-                         .value_or(scan_workers_for(posix::usable_processors()));
+  unsigned workers =
+      thread_policy::scan_workers(std::getenv("TOLB_WORKERS"), posix::usable_processors());
   // With workers beside it the run is the limit, and writing the report
   // out is a large part of its work.
-  if (workers >= k_workers_for_background_writes) {
+  if (workers >= thread_policy::k_workers_for_background_writes) {
     m_parts->files.write_in_background(m_parts->threads);
   }
   m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,

@@ -12,14 +12,10 @@
 #include <string>
 
 #include "posix_parts.h"
+#include "tolb/thread_policy.h"
 
 namespace tolb::posix {
 namespace {
-
-// Enough for the work a helper does (it takes blocks apart with a few
-// records' worth of locals), and a fixed amount whatever the system's
-// default, which is counted against a memory limit in full.
-constexpr std::size_t k_helper_stack_bytes = 256 << 10;
 
 // The stack is the thread's own mapping, given back to the system once the
 // thread is done (the system's threads keep theirs for reuse), so that a run
@@ -40,7 +36,7 @@ class posix_thread final : public helper_thread {
 
   // False when no thread could be had.
   bool start() {
-    m_stack_bytes = std::max<std::size_t>(k_helper_stack_bytes, PTHREAD_STACK_MIN);
+    m_stack_bytes = std::max<std::size_t>(thread_policy::k_helper_stack_bytes, PTHREAD_STACK_MIN);
     void* stack = mmap(nullptr, m_stack_bytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
@@ -57,10 +53,10 @@ class posix_thread final : public helper_thread {
     }
     // The thread starts with the signals blocked here, so that none can
     // reach it before it runs; the run's own thread gets its mask back.
-    sigset_t all;
+    sigset_t blocked;
     sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
+    thread_policy::helper_signal_mask(blocked);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
     int failed = pthread_create(&m_thread, &attributes, &posix_thread::run, this);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     pthread_attr_destroy(&attributes);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "tolb/standard_threads.h"
+#include "tolb/thread_policy.h"
 #include "wide_text.h"
 #include "win32_parts.h"
 
@@ -121,8 +122,7 @@ unsigned usable_processors() {
 win32_platform::win32_platform() {
   win32::install_stop_handler();
   m_parts = std::make_unique<parts>();
-  unsigned workers = scan_workers_from(std::getenv("TOLB_WORKERS"))
-                         .value_or(scan_workers_for(usable_processors()));
+  unsigned workers = thread_policy::scan_workers(std::getenv("TOLB_WORKERS"), usable_processors());
   m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
                                                    m_parts->clock, m_parts->files, m_parts->memory,
                                                    &m_parts->threads, workers});

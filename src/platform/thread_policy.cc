@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "tolb/thread_policy.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "tolb/fork_join.h"
+
+namespace tolb::thread_policy {
+namespace {
+
+// Beyond this the run itself is the limit: more workers only take memory
+// (a block and its book each) and processors from the rest of the machine.
+constexpr unsigned k_most_scan_workers = 8;
+// A number past any machine, for a setting that asks for too many.
+constexpr unsigned k_most_set_workers = 64;
+// A listing of this many payees on is made in parts; for a smaller one,
+// starting threads costs more than the parts save.
+constexpr std::size_t k_listing_in_parts = 65536;
+
+}  // namespace
+
+unsigned scan_workers_for(unsigned processors) {
+  if (processors <= 1) {
+    return 0;
+  }
+  return std::min(processors - 1, k_most_scan_workers);
+}
+
+unsigned scan_workers(const char* setting, unsigned processors) {
+  if (setting != nullptr && *setting != '\0') {
+    const char* end = setting + std::strlen(setting);
+    unsigned value = 0;
+    auto [stop, error] = std::from_chars(setting, end, value);
+    if (error == std::errc{} && stop == end) {
+      return std::min(value, k_most_set_workers);
+    }
+  }
+  return scan_workers_for(processors);
+}
+
+unsigned workers_for_export(std::uint64_t length, std::uint64_t least, unsigned workers) {
+  return length >= least ? workers : 0;
+}
+
+unsigned listing_parts(bool has_threads, unsigned workers, std::size_t payees) {
+  if (!has_threads || workers == 0 || payees < k_listing_in_parts) {
+    return 1;
+  }
+  return std::min(workers + 1, k_most_parts);
+}
+
+#if !defined(_WIN32)
+void helper_signal_mask(sigset_t& mask) {
+  sigfillset(&mask);
+}
+#endif
+
+}  // namespace tolb::thread_policy
