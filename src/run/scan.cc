@@ -142,7 +142,8 @@ class pipeline_scope {
     m_pipeline =
         start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, workers, book);
     if (!m_pipeline && give_back_helpers(run)) {
-      m_pipeline = start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, 0, book);
+      m_pipeline =
+          start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, 0, book);
     }
     // The one slot the run alone holds is taken before any payee, and the
     // run does not go on without it: under a limit a little too low for it
