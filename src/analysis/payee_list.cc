@@ -250,33 +250,6 @@ class listing_lines_in_parts {
 
 }  // namespace
 
-bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
-  payee_ledger& ledger = run.ledger;
-  payee_node* node = ledger.find(payee, hash);
-  if (node == nullptr) {
-    if (run.sys.memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
-      node = ledger.append(payee, hash);
-      // What the helpers hold is not to stop the run where the run alone
-      // would go on.
-      if (node == nullptr && give_back_helpers(run)) {
-        node = ledger.append(payee, hash);
-      }
-    }
-    if (node == nullptr) {
-      return false;
-    }
-  }
-  ++node->pymts;
-  node->amount += amount;
-  return true;
-}
-
-void add_payee(run_state& run, std::string_view payee, float amount) {
-  if (!try_add_payee(run, payee, run.ledger.hash(payee), amount)) {
-    stop_no_memory(run);
-  }
-}
-
 void print_payee_list(run_state& run, payee_node* /*head*/) {
   const std::size_t count = static_cast<std::size_t>(run.ledger.payee_count);
   if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
@@ -338,10 +311,6 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
       "==========================       =====       =========", "Payees:", run.ledger.payee_count,
       "Electronic Pymts:", run.totals.elec_count, static_cast<double>(run.totals.elec_total));
   count_lines(run.pages, 2);
-}
-
-void free_payees(run_state& run, payee_node* /*head*/) {
-  run.ledger.release();
 }
 
 }  // namespace tolb

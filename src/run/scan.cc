@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <system_error>
 
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
@@ -17,8 +15,6 @@
 
 namespace tolb {
 namespace {
-
-constexpr int k_escape = 27;
 
 // The run's own side of the line actions: the dates and amounts go straight
 // into the run, and a finished record is applied at once, its lines tested
@@ -55,43 +51,6 @@ void start_scan(run_state& run) {
   settle_outputs(run);
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }
-
-// One key at most is taken per line; ESC stops the run, other keys are
-// dropped. `quiet` counts down the lines that the keyboard said need no test,
-// so that the common line costs a decrement rather than a call through the
-// interface.
-void take_key(run_state& run, std::uint32_t& quiet) {
-  if (quiet > 0) {
-    --quiet;
-    return;
-  }
-  keyboard_port& keyboard = run.sys.keyboard;
-  if (!keyboard.key_pressed()) {
-    quiet = keyboard.quiet_lines();
-    return;
-  }
-  check_stop_signal(run);
-  if (keyboard.read_key() == k_escape) {
-    stop_by_user(run);
-  }
-}
-
-}  // namespace
-
-void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines) {
-  while (lines > 0) {
-    if (quiet >= lines) {
-      quiet -= lines;
-      return;
-    }
-    lines -= quiet;
-    quiet = 0;
-    take_key(run, quiet);
-    --lines;
-  }
-}
-
-namespace {
 
 bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars) {
   pass_lines(run, quiet, lines);
@@ -171,39 +130,6 @@ unsigned workers_for(const run_state& run) {
   return thread_policy::workers_for_export(length, run.sys.least_export_for_workers,
                                            run.sys.scan_workers);
 }
-
-}  // namespace
-
-void show_progress(run_state& run) {
-  const run_totals& totals = run.totals;
-  float percent = static_cast<float>(static_cast<double>(totals.chars_read) /
-                                     static_cast<double>(totals.input_length) * 100.0);
-  // "(%2.0f%%)": to_chars rounds as printf does, and this runs on every 50th
-  // record, terminal or not.
-  char digits[64];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, static_cast<double>(percent),
-                                    std::chars_format::fixed, 0);
-  if (error != std::errc{}) {
-    int size = std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(percent));
-    end = digits + (size > 0 ? size : 0);
-  }
-  char figure[80];
-  char* to = figure;
-  *to++ = '(';
-  to = put_right(to, {digits, static_cast<std::size_t>(end - digits)}, 2);
-  *to++ = '%';
-  *to++ = ')';
-  std::string_view shown{figure, static_cast<std::size_t>(to - figure)};
-  // A new figure may reach the screen: what the outputs wrote before it
-  // must have reached their files.
-  if (shown != run.progress_figure.view()) {
-    settle_outputs(run);
-    run.progress_figure.assign(shown);
-  }
-  run.sys.console.show_progress_figure(shown);
-}
-
-namespace {
 
 // The run's own part of the road: the pieces of the stretch the cutter
 // stands in, through the run's builder. False when the data ended.
