@@ -15,7 +15,6 @@
 #include "tolb/dates.h"
 #include "tolb/export_region.h"
 #include "tolb/export_stream.h"
-#include "tolb/input.h"
 #include "tolb/platform.h"
 #include "tolb/quick_dates.h"
 #include "tolb/run.h"

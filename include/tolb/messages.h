@@ -64,6 +64,8 @@ class run_stop : public std::exception {
 // allocation that failed can be tried once more; false when there was
 // nothing to give.
 bool give_back_helpers(run_state& run);
+// A read of the export failed: its error line, then an error stop.
+[[noreturn]] void stop_on_export_read_error(run_state& run);
 // Ends the run when a stop signal has arrived; returns otherwise.
 void check_stop_signal(run_state& run);
 // Waits until what the outputs wrote out has reached their files, and stops

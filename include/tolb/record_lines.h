@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "tolb/amount_text.h"
-#include "tolb/input.h"
 #include "tolb/run_state.h"
 #include "tolb/text_search.h"
 
@@ -44,7 +43,7 @@ void take_amount(Sink& sink, Record& record, std::string_view line) {
   // An amount that reads as plain digits holds no comma to take out.
   std::optional<float> value = parse_plain_amount(record.amount_text.view());
   if (!value) {
-    strip_commas(record.amount_text);
+    record.amount_text.remove_all(',');
     value = parse_amount(record.amount_text.view());
   }
   if (value) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
-#include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/payee_ledger.h"

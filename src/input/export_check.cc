@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/input.h"
-#include "tolb/messages.h"
+#include "tolb/export_check.h"
+
+#include <string_view>
 
 namespace tolb {
 namespace {
@@ -12,59 +13,67 @@ bool holds_payment_marker(std::string_view line, const payment_marks& marks) {
          line.find("E-PMT") != line.npos || marks.any_in(line);
 }
 
-void reposition(run_state& run, std::uint64_t offset) {
-  if (!run.export_reader->seek(offset)) {
-    stop_on_export_read_error(run);
+// The pieces of the export one after the other, a failed read told apart
+// from the end of the data.
+class piece_reader {
+ public:
+  explicit piece_reader(export_stream& reader) : m_reader(reader) {}
+  bool next(std::string_view& piece) {
+    piece_status status = m_reader.next_piece(piece);
+    m_failed = status == piece_status::read_error;
+    return status == piece_status::piece;
   }
-}
+  bool failed() const { return m_failed; }
+
+ private:
+  export_stream& m_reader;
+  bool m_failed = false;
+};
 
 }  // namespace
 
-void stop_on_export_read_error(run_state& run) {
-  console_print(run, "\r\nError: Cannot read export source file '%s'!", run.export_name.c_str());
-  stop_on_error(run);
-}
-
-bool read_export_piece(run_state& run, std::string_view& piece) {
-  switch (run.export_reader->next_piece(piece)) {
-    case piece_status::piece:
-      return true;
-    case piece_status::end:
-      return false;
-    case piece_status::read_error:
-      break;
+export_check_result check_export_file(export_stream& reader, const payment_marks& marks) {
+  export_check_result result;
+  if (!reader.seek(0)) {
+    return result;
   }
-  stop_on_export_read_error(run);
-}
-
-void check_export_file(run_state& run) {
-  reposition(run, 0);
+  piece_reader pieces(reader);
   std::string_view line;
   bool header_found = false;
-  while (read_export_piece(run, line)) {
-    run.totals.chars_read += static_cast<std::int64_t>(line.size());
+  while (pieces.next(line)) {
+    result.chars_read += static_cast<std::int64_t>(line.size());
     if (line.find(k_bank_header) != line.npos) {
       header_found = true;
-      run.header_position = run.export_reader->position();
+      result.header_position = reader.position();
       break;
     }
   }
+  if (pieces.failed()) {
+    return result;
+  }
   if (!header_found) {
-    show_message(run, MSG_NOT_EXPORT);
-    stop_on_error(run);
+    result.verdict = export_verdict::not_export;
+    return result;
   }
   bool marker_found = false;
-  while (read_export_piece(run, line)) {
-    if (holds_payment_marker(line, run.marks)) {
+  while (pieces.next(line)) {
+    if (holds_payment_marker(line, marks)) {
       marker_found = true;
       break;
     }
   }
-  if (!marker_found) {
-    show_message(run, MSG_NO_PAYMENTS);
-    stop_on_error(run);
+  if (pieces.failed()) {
+    return result;
   }
-  reposition(run, run.header_position);
+  if (!marker_found) {
+    result.verdict = export_verdict::no_payments;
+    return result;
+  }
+  if (!reader.seek(result.header_position)) {
+    return result;
+  }
+  result.verdict = export_verdict::bank_export;
+  return result;
 }
 
 }  // namespace tolb

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "tolb/input.h"
+#include "tolb/export_check.h"
 #include "tolb/messages.h"
 #include "tolb/run.h"
 
@@ -101,6 +101,27 @@ void open_export(run_state& run) {
     stop_on_error(run);
   }
   run.export_reader.emplace(*run.export_file);
+}
+
+// The export must be a bank account's register holding electronic
+// payments; the stream is left behind its header.
+void check_export(run_state& run) {
+  export_check_result result = check_export_file(*run.export_reader, run.marks);
+  run.totals.chars_read += result.chars_read;
+  run.header_position = result.header_position;
+  switch (result.verdict) {
+    case export_verdict::bank_export:
+      return;
+    case export_verdict::not_export:
+      show_message(run, MSG_NOT_EXPORT);
+      stop_on_error(run);
+    case export_verdict::no_payments:
+      show_message(run, MSG_NO_PAYMENTS);
+      stop_on_error(run);
+    case export_verdict::read_error:
+      break;
+  }
+  stop_on_export_read_error(run);
 }
 
 void use_default_report(run_state& run) {
@@ -282,7 +303,7 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
   run.export_name = upper_cased(arguments[1]);
   show_banner(run);
   open_export(run);
-  check_export_file(run);
+  check_export(run);
   // A stop signal that came while the export was checked ends the run here,
   // before any report file is asked about, created or emptied.
   check_stop_signal(run);

@@ -3,7 +3,6 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
-#include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/run.h"
 

@@ -5,7 +5,6 @@
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
 #include "tolb/export_region.h"
-#include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/pipeline.h"

@@ -68,6 +68,11 @@ bool give_back_helpers(run_state& run) {
   return given;
 }
 
+void stop_on_export_read_error(run_state& run) {
+  console_print(run, "\r\nError: Cannot read export source file '%s'!", run.export_name.c_str());
+  stop_on_error(run);
+}
+
 void check_stop_signal(run_state& run) {
   if (int signal_number = run.sys.keyboard.stop_signal(); signal_number != 0) {
     stop_by_signal(run, signal_number);

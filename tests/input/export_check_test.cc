@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/export_check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,23 +8,18 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/run.h"
 
 namespace tolb {
 namespace {
 
-constexpr const char* k_not_export =
-    "\r\nError: Not an 'Export' file!\r\n       - or -\r\n       Export data not from account of "
-    "type 'bank'!";
-constexpr const char* k_no_payments =
-    "\r\nError: No electronic payments found!\r\n       - or -\r\n       Data exported from "
-    "incorrect account!";
+constexpr export_verdict k_pass = export_verdict::bank_export;
+constexpr export_verdict k_not_export = export_verdict::not_export;
+constexpr export_verdict k_no_payments = export_verdict::no_payments;
 
 struct check_outcome {
-  bool passed = false;
-  std::string console;
+  export_verdict verdict = export_verdict::read_error;
   std::int64_t chars_read = 0;
   std::string first_scanned;  // the piece the scanner would read first
 };
@@ -30,33 +27,27 @@ struct check_outcome {
 check_outcome check(const std::string& bytes, const std::vector<std::string_view>& marks = {}) {
   testing::fake_platform fake;
   fake.files.files["a.qif"] = bytes;
-  run_state run(fake.services);
+  payment_marks words;
   for (std::string_view mark : marks) {
-    run.marks.add(mark);
+    words.add(mark);
   }
-  run.export_name = "A.QIF";
-  run.export_file = fake.files.open_export("a.qif");
-  run.export_reader.emplace(*run.export_file);
+  std::unique_ptr<input_file> file = fake.files.open_export("a.qif");
+  export_stream reader(*file);
+  export_check_result result = check_export_file(reader, words);
   check_outcome outcome;
-  try {
-    check_export_file(run);
-    outcome.passed = true;
-    std::string_view piece;
-    if (read_export_piece(run, piece)) {
-      outcome.first_scanned = piece;
-    }
-  } catch (const run_stop& stop) {
-    EXPECT_EQ(stop.status(), k_status_error);
+  outcome.verdict = result.verdict;
+  outcome.chars_read = result.chars_read;
+  std::string_view piece;
+  if (result.verdict == k_pass && reader.next_piece(piece) == piece_status::piece) {
+    outcome.first_scanned = piece;
   }
-  outcome.console = fake.console.text();
-  outcome.chars_read = run.totals.chars_read;
   return outcome;
 }
 
 struct check_case {
   const char* name;
   std::string bytes;
-  const char* error;  // null: passes
+  export_verdict want;
 };
 
 TEST(check_export_file, header_and_payment_search) {
@@ -64,30 +55,23 @@ TEST(check_export_file, header_and_payment_search) {
       {"empty file", "", k_not_export},
       {"header in lower case", "!type:bank\nNE-PMT\n", k_not_export},
       {"type name in capitals", "!Type:BANK\nNE-PMT\n", k_not_export},
-      {"header among other text", "junk !Type:Bank  \nNE-PMT\n", nullptr},
-      {"longer type name", "!Type:Banking\nNE-PMT\n", nullptr},
-      {"header quoted in a memo", "MSee !Type:Bank here\nPFIXED\n", nullptr},
+      {"header among other text", "junk !Type:Bank  \nNE-PMT\n", k_pass},
+      {"longer type name", "!Type:Banking\nNE-PMT\n", k_pass},
+      {"header quoted in a memo", "MSee !Type:Bank here\nPFIXED\n", k_pass},
       {"header on the last line", "D1/1/93\n!Type:Bank\n", k_no_payments},
       {"markers only before the header", "NE-PMT\n>>>>>\n!Type:Bank\nNCHK\n", k_no_payments},
       {"marker in lower case", "!Type:Bank\nNe-pmt\nNfixed\n", k_no_payments},
-      {"marker in a memo", "!Type:Bank\nMpaid >>>>> later\n", nullptr},
-      {"FIXED marker", "!Type:Bank\nNFIXED\n", nullptr},
+      {"marker in a memo", "!Type:Bank\nMpaid >>>>> later\n", k_pass},
+      {"FIXED marker", "!Type:Bank\nNFIXED\n", k_pass},
       {"header split over two pieces", std::string(90, 'x') + "!Type:Bank\nNE-PMT\n", k_not_export},
       {"header behind ctrl-z", "\x1a!Type:Bank\nNE-PMT\n", k_not_export},
       {"marker behind ctrl-z", "!Type:Bank\n\x1aNE-PMT\n", k_no_payments},
       {"header behind a nul", std::string("x\0!Type:Bank\nNE-PMT\n", 20), k_not_export},
-      {"crlf line ends", "!Type:Bank\r\nNE-PMT\r\n", nullptr},
+      {"crlf line ends", "!Type:Bank\r\nNE-PMT\r\n", k_pass},
   };
   for (const check_case& c : cases) {
     SCOPED_TRACE(c.name);
-    check_outcome outcome = check(c.bytes);
-    EXPECT_EQ(outcome.passed, c.error == nullptr);
-    if (c.error != nullptr) {
-      EXPECT_EQ(outcome.console,
-                std::string(c.error) + "\r\n\r\nProgram terminated!\r\n\r\nGoodbye from Tolb\r\n");
-    } else {
-      EXPECT_EQ(outcome.console, "");
-    }
+    EXPECT_EQ(check(c.bytes).verdict, c.want);
   }
 }
 
@@ -113,13 +97,13 @@ TEST(check_export_file, finds_a_payment_by_a_mark_of_the_run) {
   };
   for (const marked_case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(check(c.bytes, c.marks).passed, c.passes);
+    EXPECT_EQ(check(c.bytes, c.marks).verdict == k_pass, c.passes);
   }
 }
 
 TEST(check_export_file, leaves_the_stream_behind_the_header) {
   check_outcome outcome = check("line one\r\n\r\n!Type:Bank\r\nD 1/ 5/93\r\nNE-PMT\r\n");
-  ASSERT_TRUE(outcome.passed);
+  ASSERT_EQ(outcome.verdict, k_pass);
   EXPECT_EQ(outcome.first_scanned, "D 1/ 5/93\n");
   // Every line counted with one line feed, no carriage return.
   EXPECT_EQ(outcome.chars_read, 9 + 1 + 11);
@@ -130,7 +114,7 @@ TEST(check_export_file, overlong_header_line_continues_in_the_scan) {
   // scanner's first piece.
   std::string line = "!Type:Bank" + std::string(100, 'y') + "\n";
   check_outcome outcome = check(line + "NE-PMT\n");
-  ASSERT_TRUE(outcome.passed);
+  ASSERT_EQ(outcome.verdict, k_pass);
   EXPECT_EQ(outcome.chars_read, 97);
   EXPECT_EQ(outcome.first_scanned, std::string(13, 'y') + "\n");
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "tolb/input.h"
 #include "tolb/messages.h"
 #include "tolb/run.h"
 
