@@ -36,7 +36,7 @@ class block_source {
   virtual export_block next_block() = 0;
 };
 
-class export_stream final : public block_source {
+class export_stream {
  public:
   static constexpr std::size_t max_piece = k_max_piece;
   // Large enough that the system calls and the hand-overs between threads
@@ -62,10 +62,6 @@ class export_stream final : public block_source {
   std::uint64_t file_position() const { return m_block_offset + m_block_size; }
   // Goes to a byte offset; false when the file cannot be repositioned.
   bool seek(std::uint64_t offset);
-  // The next block read by the stream itself, in its own room, whose
-  // pieces not cut yet are passed over: for a scan that has no other
-  // source.
-  export_block next_block() override;
 
  private:
   bool fill();

@@ -65,11 +65,4 @@ piece_status export_stream::next_piece(std::string_view& text) {
   }
 }
 
-export_block export_stream::next_block() {
-  if (!m_at_end && !m_failed) {
-    fill();
-  }
-  return {m_own_block.get(), m_block_size, m_failed, nullptr};
-}
-
 }  // namespace tolb
