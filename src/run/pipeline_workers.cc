@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "pipeline_workers.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tolb {
+
+void block_workers::start(thread_port& threads, unsigned workers) {
+  unsigned room = m_ring.size() > 1 ? static_cast<unsigned>(m_ring.size() - 1) : 0;
+  workers = std::min(workers, room);
+  try {
+    m_threads.reserve(workers);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (unsigned i = 0; i < workers; ++i) {
+    std::unique_ptr<helper_thread> thread = threads.start([this] { work(); });
+    if (!thread) {
+      break;
+    }
+    m_threads.push_back(std::move(thread));
+  }
+}
+
+void block_workers::stop() {
+  if (m_threads.empty()) {
+    return;
+  }
+  m_reads.stop();
+  m_ring.stop();
+  m_threads.clear();
+  m_reads.go_on();
+  m_ring.go_on();
+}
+
+void block_workers::work() {
+  for (;;) {
+    std::uint64_t number = m_reads.wait_for_turn();
+    if (number == k_no_block) {
+      return;
+    }
+    if (!m_ring.wait_for_room(number)) {
+      m_reads.pass_unread();
+      return;
+    }
+    pipeline_slot& block = m_ring.slot_of(number);
+    if (m_reads.read_and_pass(block)) {
+      m_ring.mark_last(number);
+    }
+    block.take_apart(m_book);
+    m_ring.mark_ready(number);
+  }
+}
+
+}  // namespace tolb
