@@ -37,8 +37,7 @@ class block_pipeline : public block_source, public memory_holder {};
 // `workers` threads from `threads` taking them apart ahead (fewer when fewer
 // threads, or fewer slots from `memory`, can be had; with none, each block
 // is taken apart as the run asks for it). Null when not even one slot's
-// memory could be had: the stream then reads on its own. The threads end
-// with the source.
+// memory could be had. The threads end with the source.
 std::unique_ptr<block_pipeline> start_pipeline(input_file& file, std::uint64_t offset,
                                                memory_port& memory, thread_port* threads,
                                                unsigned workers, const book_settings& book);
