@@ -30,8 +30,8 @@ class pipeline final : public block_pipeline {
 
  private:
   // Reads and takes apart the next block nobody has read yet, when nobody
-  // reads or has been called to and the block leaves a free slot for each
-  // worker; false when it could not.
+  // has the reading turn and the block leaves a free slot for each worker;
+  // false when it could not.
   bool take_apart_next();
 
   const book_settings m_book;
@@ -48,12 +48,18 @@ class pipeline final : public block_pipeline {
 };
 
 bool pipeline::take_apart_next() {
-  std::uint64_t number = m_ring.take_turn_ahead(m_workers.count());
+  std::uint64_t number = m_reads.take_free_turn();
   if (number == k_no_block) {
     return false;
   }
+  if (!m_ring.leaves_room(number, m_workers.count())) {
+    m_reads.pass_unread();
+    return false;
+  }
   pipeline_slot& block = m_ring.slot_of(number);
-  m_ring.end_turn(m_reads.read_into(block));
+  if (m_reads.read_and_pass(block)) {
+    m_ring.mark_last(number);
+  }
   block.take_apart(m_book);
   m_ring.mark_ready(number);
   return true;
@@ -90,7 +96,8 @@ bool pipeline::give_back() {
     const pipeline_slot& at_hand = m_ring.slot_of(m_handed - 1);
     next_offset = at_hand.offset + at_hand.size;
   }
-  if (m_ring.keep_one(m_handed) && !m_reads.read_again_at(next_offset)) {
+  m_ring.keep_one(m_handed);
+  if (!m_reads.read_again_from(m_handed, next_offset)) {
     m_lost = true;
   }
   return true;

@@ -22,12 +22,6 @@ std::size_t slots_for(unsigned workers) {
   return workers + (workers <= k_most_workers_helped ? workers + 1 : k_spare_slots);
 }
 
-void wake(slot_ring::waiter* called) {
-  if (called != nullptr) {
-    called->called.notify_one();
-  }
-}
-
 }  // namespace
 
 bool slot_ring::make(unsigned workers, memory_port& memory) {
@@ -46,98 +40,52 @@ bool slot_ring::make(unsigned workers, memory_port& memory) {
   return !m_slots.empty();
 }
 
-slot_ring::waiter* slot_ring::call_head_locked(bool needs_slot) {
-  waiter* head = m_head;
-  if (head == nullptr || m_calling || m_reading || (needs_slot && free_from(m_next_read) == 0)) {
-    return nullptr;
-  }
-  m_head = head->next;
-  head->is_called = true;
-  m_calling = true;
-  return head;
-}
-
-void slot_ring::call_all_locked() {
-  for (waiter* each = m_head; each != nullptr; each = each->next) {
-    each->is_called = true;
-    each->called.notify_one();
-  }
-  m_head = nullptr;
-  m_calling = false;
-}
-
-std::uint64_t slot_ring::wait_for_turn(waiter& me) {
+bool slot_ring::wait_for_room(std::uint64_t number) {
   std::unique_lock lock(m_mutex);
-  for (;;) {
-    if (m_stopping || m_last_block != k_none) {
-      return k_no_block;
-    }
-    if (!m_reading && free_from(m_next_read) > 0) {
-      m_reading = true;
-      return m_next_read;
-    }
-    // Into the line, or back to its head when called to a turn that another
-    // took first or whose slot is not yet free.
-    me.is_called = false;
-    me.next = m_head;
-    m_head = &me;
-    me.called.wait(lock, [&] { return me.is_called; });
-    m_calling = false;
+  if (!m_stopping && free_from(number) == 0) {
+    m_worker_waits_for = number;
+    m_slot_freed.wait(lock, [&] { return m_stopping || free_from(number) > 0; });
+    m_worker_waits_for = k_none;
   }
+  return !m_stopping;
 }
 
-std::uint64_t slot_ring::take_turn_ahead(std::size_t workers) {
+void slot_ring::mark_last(std::uint64_t number) {
   std::lock_guard lock(m_mutex);
-  if (m_reading || m_calling || m_stopping || m_last_block != k_none ||
-      free_from(m_next_read) <= workers) {
-    return k_no_block;
-  }
-  m_reading = true;
-  return m_next_read;
-}
-
-void slot_ring::end_turn(bool ended) {
-  waiter* called = nullptr;
-  {
-    std::lock_guard lock(m_mutex);
-    m_reading = false;
-    if (ended) {
-      m_last_block = m_next_read;
-      call_all_locked();
-    }
-    ++m_next_read;
-    // Called even before the next block's slot is free: it then waits for
-    // the slot at the head of the line, and wakes sooner when the run
-    // frees it than one that has slept for long.
-    called = call_head_locked(false);
-  }
-  wake(called);
+  m_last_block = number;
 }
 
 void slot_ring::mark_ready(std::uint64_t number) {
-  bool wake_run = false;
+  bool wake = false;
   {
     std::lock_guard lock(m_mutex);
     slot_of(number).ready = number;
-    wake_run = m_run_waits;
+    wake = m_run_waits;
   }
-  if (wake_run) {
+  if (wake) {
     m_block_ready.notify_one();
   }
 }
 
 bool slot_ring::give_back_before(std::uint64_t number) {
-  waiter* called = nullptr;
+  bool wake = false;
   {
     std::lock_guard lock(m_mutex);
     if (number > m_last_block) {
       return false;
     }
     m_given_back = number;
-    called = call_head_locked(true);
+    wake = m_worker_waits_for != k_none && free_from(m_worker_waits_for) > 0;
   }
-  wake(called);
+  if (wake) {
+    m_slot_freed.notify_one();
+  }
   return true;
+}
+
+bool slot_ring::leaves_room(std::uint64_t number, std::size_t workers) {
+  std::lock_guard lock(m_mutex);
+  return free_from(number) > workers;
 }
 
 bool slot_ring::is_ready(std::uint64_t number) {
@@ -156,9 +104,11 @@ void slot_ring::wait_ready(std::uint64_t number) {
 }
 
 void slot_ring::stop() {
-  std::lock_guard lock(m_mutex);
-  m_stopping = true;
-  call_all_locked();
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_slot_freed.notify_all();
 }
 
 void slot_ring::go_on() {
@@ -166,7 +116,7 @@ void slot_ring::go_on() {
   m_stopping = false;
 }
 
-bool slot_ring::keep_one(std::uint64_t handed) {
+void slot_ring::keep_one(std::uint64_t handed) {
   std::size_t kept = handed > 0 ? static_cast<std::size_t>((handed - 1) % m_slots.size()) : 0;
   for (std::size_t i = 0; i < m_slots.size(); ++i) {
     if (i != kept) {
@@ -176,13 +126,10 @@ bool slot_ring::keep_one(std::uint64_t handed) {
   std::lock_guard lock(m_mutex);
   m_only_slot = kept;
   m_slots[kept].ready = handed > 0 ? handed - 1 : k_none;
-  m_given_back = handed;
-  if (m_next_read <= handed) {
-    return false;
+  if (m_last_block == k_none || m_last_block >= handed) {
+    m_last_block = k_none;
   }
-  m_next_read = handed;
-  m_last_block = k_none;
-  return true;
+  m_given_back = handed;
 }
 
 }  // namespace tolb

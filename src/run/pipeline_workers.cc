@@ -9,7 +9,7 @@ namespace tolb {
 void block_workers::start(thread_port& threads, unsigned workers) {
   unsigned room = m_ring.size() > 1 ? static_cast<unsigned>(m_ring.size() - 1) : 0;
   workers = std::min(workers, room);
-  m_places.reset(new (std::nothrow) slot_ring::waiter[workers]);
+  m_places.reset(new (std::nothrow) block_reads::waiter[workers]);
   if (!m_places) {
     return;
   }
@@ -19,7 +19,7 @@ void block_workers::start(thread_port& threads, unsigned workers) {
     return;
   }
   for (unsigned i = 0; i < workers; ++i) {
-    slot_ring::waiter& place = m_places[i];
+    block_reads::waiter& place = m_places[i];
     std::unique_ptr<helper_thread> thread = threads.start([this, &place] { work(place); });
     if (!thread) {
       break;
@@ -32,19 +32,27 @@ void block_workers::stop() {
   if (m_threads.empty()) {
     return;
   }
+  m_reads.stop();
   m_ring.stop();
   m_threads.clear();
+  m_reads.go_on();
   m_ring.go_on();
 }
 
-void block_workers::work(slot_ring::waiter& me) {
+void block_workers::work(block_reads::waiter& me) {
   for (;;) {
-    std::uint64_t number = m_ring.wait_for_turn(me);
+    std::uint64_t number = m_reads.wait_for_turn(me);
     if (number == k_no_block) {
       return;
     }
+    if (!m_ring.wait_for_room(number)) {
+      m_reads.pass_unread();
+      return;
+    }
     pipeline_slot& block = m_ring.slot_of(number);
-    m_ring.end_turn(m_reads.read_into(block));
+    if (m_reads.read_and_pass(block)) {
+      m_ring.mark_last(number);
+    }
     block.take_apart(m_book);
     m_ring.mark_ready(number);
   }

@@ -32,13 +32,13 @@ class block_workers {
   std::size_t count() const { return m_threads.size(); }
 
  private:
-  void work(slot_ring::waiter& me);
+  void work(block_reads::waiter& me);
 
   slot_ring& m_ring;
   block_reads& m_reads;
   const book_settings& m_book;
   // One place in line for each worker; they outlive the threads.
-  std::unique_ptr<slot_ring::waiter[]> m_places;
+  std::unique_ptr<block_reads::waiter[]> m_places;
   std::vector<std::unique_ptr<helper_thread>> m_threads;
 };
 
