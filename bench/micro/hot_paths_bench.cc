@@ -17,7 +17,8 @@
 #include "tolb/export_stream.h"
 #include "tolb/platform.h"
 #include "tolb/quick_dates.h"
-#include "tolb/run.h"
+#include "tolb/progress.h"
+#include "tolb/scan.h"
 #include "tolb/run_state.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "tolb/line_cutter.h"
+#include "tolb/qif_record.h"
 #include "tolb/record_book.h"
 #include "tolb/record_builder.h"
-#include "tolb/run_state.h"
 
 namespace tolb {
 

@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "tolb/thread_policy.h"
-
 namespace tolb {
 
 // Console output. Every write is flushed at once; write errors are ignored,
@@ -193,8 +191,9 @@ struct platform {
   // reads and takes it apart alone.
   unsigned scan_workers = 0;
   // An export shorter than this is taken apart by the run alone: starting
-  // the workers would cost more than they save over so few blocks.
-  std::uint64_t least_export_for_workers = thread_policy::k_least_export_for_workers;
+  // the workers would cost more than they save over so few blocks. The
+  // systems set the thread policy's bound; 0 gives any export its workers.
+  std::uint64_t least_export_for_workers = 0;
 };
 
 }  // namespace tolb

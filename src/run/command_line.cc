@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/command_line.h"
+
 #include <array>
 #include <cctype>
 #include <vector>
 
+#include "tolb/banner.h"
 #include "tolb/export_check.h"
 #include "tolb/messages.h"
-#include "tolb/run.h"
 
 namespace tolb {
 namespace {

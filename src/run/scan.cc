@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/scan.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
+#include "tolb/command_line.h"
 #include "tolb/export_region.h"
+#include "tolb/key_test.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/pipeline.h"
 #include "tolb/record_book.h"
 #include "tolb/record_builder.h"
-#include "tolb/run.h"
+#include "tolb/thread_policy.h"
 
 namespace tolb {
 namespace {

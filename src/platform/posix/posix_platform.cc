@@ -67,9 +67,9 @@ posix_platform::posix_platform() {
   if (workers >= thread_policy::k_workers_for_background_writes) {
     m_parts->files.write_in_background(m_parts->threads);
   }
-  m_services = std::make_unique<platform>(platform{m_parts->console, m_parts->keyboard,
-                                                   m_parts->clock, m_parts->files, m_parts->memory,
-                                                   &m_parts->threads, workers});
+  m_services = std::make_unique<platform>(
+      platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
+               &m_parts->threads, workers, thread_policy::k_least_export_for_workers});
 }
 
 posix_platform::~posix_platform() {
