@@ -16,7 +16,6 @@
 #include "tolb/export_region.h"
 #include "tolb/export_stream.h"
 #include "tolb/platform.h"
-#include "tolb/quick_dates.h"
 #include "tolb/progress.h"
 #include "tolb/scan.h"
 #include "tolb/run_state.h"

@@ -5,7 +5,7 @@
 #include "tolb/analysis.h"
 #include "tolb/page_control.h"
 #include "tolb/payee_ledger.h"
-#include "tolb/quick_dates.h"
+#include "tolb/dates.h"
 #include "tolb/record_book.h"
 
 namespace tolb {
