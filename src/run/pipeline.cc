@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tolb/analysis.h"
-#include "tolb/export_region.h"
 #include "tolb/large_block.h"
 #include "tolb/record_book.h"
+#include "tolb/region_scan.h"
 
 namespace tolb {
 namespace {

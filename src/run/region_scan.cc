@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/region_scan.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "tolb/export_region.h"
+#include "input/record_builder.h"
 #include "tolb/plain_line.h"
-#include "tolb/record_builder.h"
 
 namespace tolb {
 namespace {

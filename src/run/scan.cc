@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "input/record_builder.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
 #include "tolb/command_line.h"
-#include "tolb/export_region.h"
 #include "tolb/key_test.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/pipeline.h"
 #include "tolb/record_book.h"
-#include "tolb/record_builder.h"
+#include "tolb/region_scan.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb {
