@@ -5,8 +5,9 @@
 
 A header in include/tolb/ counts with the folder whose .cc file shares its
 name (dates.h with src/analysis, as src/analysis/dates.cc defines it); a
-header no .cc shares its name with counts as include/, the shared
-declarations. src/platform/posix and src/platform/win32 count as
+header there that no .cc shares its name with counts as include/, the
+shared declarations. A header a folder keeps to itself lives in the folder
+and counts with it. src/platform/posix and src/platform/win32 count as
 src/platform.
 
   scripts/folder_graph.py            prints the graph, exits 1 on a circle
@@ -61,8 +62,9 @@ def folder_of(rel, owner):
 
 
 def resolve(included, including, files):
-    """The file an include line names: under include/, or beside the file."""
-    for candidate in (os.path.join("include", included),
+    """The file an include line names: under include/, a folder's own under
+    src/ ("input/record_builder.h"), or beside the file."""
+    for candidate in (os.path.join("include", included), os.path.join("src", included),
                       os.path.normpath(os.path.join(os.path.dirname(including), included))):
         if candidate in files:
             return candidate

@@ -13,12 +13,12 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
-#include "tolb/export_region.h"
 #include "tolb/export_stream.h"
 #include "tolb/platform.h"
-#include "tolb/quick_dates.h"
-#include "tolb/run.h"
+#include "tolb/progress.h"
+#include "tolb/region_scan.h"
 #include "tolb/run_state.h"
+#include "tolb/scan.h"
 
 namespace {
 

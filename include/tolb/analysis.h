@@ -1,19 +1,74 @@
 // SPDX-License-Identifier: MIT
-// Payment analysis: classification and detail lines, monthly subtotals, the
-// payee ledger's routines, and the run totals with the usage notes.
+// Payment analysis: its state, classification and detail lines, monthly
+// subtotals, the payee ledger's routines, and the run totals with the usage
+// notes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
+#include "tolb/csv_file.h"
 #include "tolb/fixed_text.h"
-#include "tolb/run_state.h"
+#include "tolb/payee_ledger.h"
+#include "tolb/payment_marks.h"
+#include "tolb/platform.h"
+#include "tolb/qif_record.h"
+#include "tolb/report_figures.h"
+#include "tolb/report_pages.h"
+#include "tolb/run_calls.h"
+#include "tolb/run_totals.h"
 
 namespace tolb {
 
+// What the analysis keeps over a run, and the outputs it writes to: made
+// once by the run, which opens the outputs and answers `calls`.
+struct analysis_state {
+  analysis_state(platform& services, run_calls& run);
+  analysis_state(const analysis_state&) = delete;
+  analysis_state& operator=(const analysis_state&) = delete;
+
+  // For memory, and the helper threads of the listing.
+  platform& sys;
+  run_calls& calls;
+
+  // The fee plan and the words given with --mark.
+  bool extra_rate = false;
+  payment_marks marks;
+
+  report_pages pages;
+  csv_file csv;
+  // Where the report's figures go besides the report: the page, once it is
+  // open.
+  report_figures* figures = nullptr;
+  // Whether the page still wants detail rows; read by the helpers as they
+  // make their books.
+  std::atomic<bool> page_rows_wanted{false};
+  // Whether the books hold the CSV rows of their payments: for the CSV
+  // file, and for the page's detail lines.
+  bool wants_csv_rows() const {
+    return csv.is_open() || page_rows_wanted.load(std::memory_order_relaxed);
+  }
+
+  run_totals totals;
+  qif_record record;
+
+  // Report period, as the date lines gave it.
+  fixed_text<14> first_date;
+  fixed_text<14> last_date;
+  bool first_date_taken = false;
+
+  // The date of the record before, for the month change, and its
+  // packed_month_key.
+  fixed_text<15> previous_date;
+  std::uint64_t previous_month_key = 0;
+
+  payee_ledger ledger;
+};
+
 // Ends the record just read: counts it, closes a month, writes the detail
 // lines of each class it falls in, then resets the record.
-void end_of_record(run_state& run);
+void end_of_record(analysis_state& run);
 
 // True when the text looks like transmission data: at least 20 characters
 // with at least two "/" and two "-".
@@ -26,7 +81,8 @@ void skip_first_word(fixed_text<Capacity>& text);
 std::string_view rest_after_first_word(std::string_view text);
 
 // The subtotal block of one month, with its estimated service fee.
-void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count);
+void print_month_total(analysis_state& run, std::string_view label, float total,
+                       std::int64_t count);
 // The room a subtotal block takes at most: the rules, the fixed texts, a
 // label of 15 characters and three figures of single precision at their
 // widest, line ends doubled.
@@ -35,9 +91,10 @@ inline constexpr std::size_t k_month_block_room = 512;
 char* put_month_total(char* to, std::string_view label, float total, std::int64_t count,
                       bool extra_rate);
 // Writes a block made already by put_month_total, as print_month_total would.
-void write_month_total(run_state& run, std::string_view block);
+void write_month_total(analysis_state& run, std::string_view block);
 // Hands a month's subtotal just written on to the run's other outputs.
-void hand_on_month_total(run_state& run, std::string_view label, float total, std::int64_t count);
+void hand_on_month_total(analysis_state& run, std::string_view label, float total,
+                         std::int64_t count);
 // The service fee of a month of `count` payments, and the cost per payment.
 struct month_fee {
   float fee = 0.0f;
@@ -46,22 +103,22 @@ struct month_fee {
 month_fee monthly_fee(std::int64_t count, bool extra_rate);
 
 // Counts one payment to `payee`; a failed allocation stops the run.
-void add_payee(run_state& run, std::string_view payee, float amount);
+void add_payee(analysis_state& run, std::string_view payee, float amount);
 // The same without stopping, with the payee's hash under the ledger's key
 // made already: false when no memory was had for a new payee (nothing is
 // counted then).
-bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount);
+bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Writes the sorted master payee listing and its totals line.
-void print_payee_list(run_state& run, payee_node* head);
+void print_payee_list(analysis_state& run, payee_node* head);
 // Releases every node of the ledger.
-void free_payees(run_state& run, payee_node* head);
+void free_payees(analysis_state& run, payee_node* head);
 
 // The end of the data: closes the last month, marks the console line done,
 // turns to summary pages, forms the summary figures and writes the listing
 // and the usage notes.
-void finish_totals(run_state& run);
+void finish_totals(analysis_state& run);
 // The closing statistics; ends the report with a form feed.
-void print_usage_notes(run_state& run);
+void print_usage_notes(analysis_state& run);
 
 template <std::size_t Capacity>
 void skip_first_word(fixed_text<Capacity>& text) {

@@ -19,7 +19,7 @@ struct export_region;
 
 // A block of the export: its bytes, followed by at least 16 bytes, the first
 // a NUL, and a region of records in it that was taken apart already (see
-// export_region.h), or none.
+// region_scan.h), or none.
 struct export_block {
   char* data = nullptr;
   std::size_t size = 0;  // 0 at the end of the file or after a failed read

@@ -91,18 +91,26 @@ template <class Take>
 line_cutter::cut line_cutter::each_piece(Take&& take) {
   char* at = m_at;
   char* const end = m_end;
+  // Only a piece carried in from the block before can be unfinished here:
+  // every piece delivered leaves none begun. So the length begun, which
+  // any store into the block may alias, is read once, not at every piece.
+  bool carried = m_length != 0;
   for (;;) {
     std::string_view piece;
-    if (m_length == 0 && cut_plain(at, end, piece)) {
+    if (carried || !cut_plain(at, end, piece)) {
+      carried = false;
       m_at = at;
-    } else {
-      m_at = at;
-      cut step = next_slowly(piece);
-      at = m_at;
+      // The exact reading's piece apart: its address is taken, and the
+      // quick path's piece stays in registers.
+      std::string_view exact;
+      cut step = next_slowly(exact);
       if (step != cut::piece) {
         return step;
       }
+      at = m_at;
+      piece = exact;
     }
+    m_at = at;
     if (!take(piece)) {
       return cut::piece;
     }

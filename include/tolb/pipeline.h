@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The export taken apart block by block: each block read (in the file's
 // order, in the sizes the stream reads) has the region of whole records in
-// it taken apart into a record book (export_region.h), by worker threads
+// it taken apart into a record book (region_scan.h), by worker threads
 // ahead of the run or by the run itself, and the run applies the books in
 // order. Memory stays a fixed number of blocks.
 #pragma once

@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tolb/analysis.h"
 #include "tolb/fixed_text.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/payment_marks.h"
 #include "tolb/record_fields.h"
-#include "tolb/run_state.h"
 
 namespace tolb {
 
@@ -175,6 +175,6 @@ inline std::uint8_t record_classes(const record_fields& record, const payment_ma
 // detail lines and payees. Records between which nothing can happen but the
 // counting (no month change, no key test, no write of the report) are
 // taken together.
-void apply_record_book(run_state& run, const record_book& book, std::uint32_t& quiet);
+void apply_record_book(analysis_state& run, const record_book& book, std::uint32_t& quiet);
 
 }  // namespace tolb

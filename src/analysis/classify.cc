@@ -13,7 +13,7 @@ void qif_record::reset() {
   *this = k_fresh;
 }
 
-void end_of_record(run_state& run) {
+void end_of_record(analysis_state& run) {
   // A book of this one record: its payments, detail lines and their texts
   // at the most a record can have, and the words behind the texts that
   // their copies may read.

@@ -57,7 +57,8 @@ char* put_month_total(char* to, std::string_view label, float total, std::int64_
   return put_line_feed(to);
 }
 
-void print_month_total(run_state& run, std::string_view label, float total, std::int64_t count) {
+void print_month_total(analysis_state& run, std::string_view label, float total,
+                       std::int64_t count) {
   report_pages& pages = run.pages;
   if (char* to = pages.reserve(k_month_block_room)) {
     pages.commit(put_month_total(to, label, total, count, run.extra_rate));
@@ -66,14 +67,15 @@ void print_month_total(run_state& run, std::string_view label, float total, std:
   hand_on_month_total(run, label, total, count);
 }
 
-void hand_on_month_total(run_state& run, std::string_view label, float total, std::int64_t count) {
+void hand_on_month_total(analysis_state& run, std::string_view label, float total,
+                         std::int64_t count) {
   if (run.figures != nullptr) {
     month_fee fee = monthly_fee(count, run.extra_rate);
     run.figures->month(label, total, count, fee.fee, fee.cost_per_payment);
   }
 }
 
-void write_month_total(run_state& run, std::string_view block) {
+void write_month_total(analysis_state& run, std::string_view block) {
   report_pages& pages = run.pages;
   if (char* to = pages.reserve(k_month_block_room)) {
     std::memcpy(to, block.data(), block.size());

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Each payment counted for its payee in the ledger, and the ledger let go.
 #include "tolb/analysis.h"
-#include "tolb/messages.h"
 
 namespace tolb {
 
-bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, float amount) {
+bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount) {
   payee_ledger& ledger = run.ledger;
   payee_node* node = ledger.find(payee, hash);
   if (node == nullptr) {
@@ -13,7 +12,7 @@ bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, f
       node = ledger.append(payee, hash);
       // What the helpers hold is not to stop the run where the run alone
       // would go on.
-      if (node == nullptr && give_back_helpers(run)) {
+      if (node == nullptr && run.calls.give_back_helpers()) {
         node = ledger.append(payee, hash);
       }
     }
@@ -26,13 +25,13 @@ bool try_add_payee(run_state& run, std::string_view payee, std::uint64_t hash, f
   return true;
 }
 
-void add_payee(run_state& run, std::string_view payee, float amount) {
+void add_payee(analysis_state& run, std::string_view payee, float amount) {
   if (!try_add_payee(run, payee, run.ledger.hash(payee), amount)) {
-    stop_no_memory(run);
+    run.calls.stop_no_memory();
   }
 }
 
-void free_payees(run_state& run, payee_node* /*head*/) {
+void free_payees(analysis_state& run, payee_node* /*head*/) {
   run.ledger.release();
 }
 

@@ -11,7 +11,6 @@
 #include "tolb/analysis.h"
 #include "tolb/fork_join.h"
 #include "tolb/large_block.h"
-#include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/thread_policy.h"
 
@@ -93,7 +92,7 @@ bool slot_before(const listing_slot& a, const listing_slot& b) {
 // there in as few pieces as the page headers allow.
 constexpr std::size_t k_batch_lines = 2048;
 
-unsigned listing_parts(const run_state& run, std::size_t count) {
+unsigned listing_parts(const analysis_state& run, std::size_t count) {
   return thread_policy::listing_parts(run.sys.threads != nullptr, run.sys.scan_workers, count);
 }
 
@@ -131,7 +130,8 @@ class payee_listing {
   // into a second room and back; on the calling thread alone when that room
   // cannot be had. The order is the same either way: slots that sort alike
   // make the same line.
-  void sort(const std::vector<std::span<const payee_node>>& runs, run_state& run, unsigned parts) {
+  void sort(const std::vector<std::span<const payee_node>>& runs, analysis_state& run,
+            unsigned parts) {
     std::size_t at = 0;
     for (std::span<const payee_node> run_of_nodes : runs) {
       for (const payee_node& node : run_of_nodes) {
@@ -205,7 +205,7 @@ class payee_listing {
 class listing_lines_in_parts {
  public:
   // False, with nothing made, when the rooms cannot be had.
-  bool make(run_state& run, const payee_listing& listing, unsigned parts) {
+  bool make(analysis_state& run, const payee_listing& listing, unsigned parts) {
     std::size_t count = listing.count();
     if (!run.sys.memory.allow(allocation_kind::listing_lines,
                               count * (k_listing_room + sizeof(std::uint32_t)))) {
@@ -229,7 +229,7 @@ class listing_lines_in_parts {
     return true;
   }
 
-  void write(run_state& run) const {
+  void write(analysis_state& run) const {
     for (unsigned part = 0; part < m_parts; ++part) {
       write_counted_lines(run.pages, text_of(part), ends_of(part), 0,
                           m_bounds[part + 1] - m_bounds[part], k_listing_room);
@@ -250,10 +250,10 @@ class listing_lines_in_parts {
 
 }  // namespace
 
-void print_payee_list(run_state& run, payee_node* /*head*/) {
+void print_payee_list(analysis_state& run, payee_node* /*head*/) {
   const std::size_t count = static_cast<std::size_t>(run.ledger.payee_count);
   if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
-    stop_no_memory(run);
+    run.calls.stop_no_memory();
   }
   payee_listing listing;
   listing_lines_in_parts lines_in_parts;
@@ -285,8 +285,8 @@ void print_payee_list(run_state& run, payee_node* /*head*/) {
       return false;
     }
   };
-  if (!take_rooms() && !(give_back_helpers(run) && take_rooms())) {
-    stop_no_memory(run);
+  if (!take_rooms() && !(run.calls.give_back_helpers() && take_rooms())) {
+    run.calls.stop_no_memory();
   }
   run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
                   "--------------------------       -----       ---------");

@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
-#include "tolb/messages.h"
+#include "tolb/dates.h"
 #include "tolb/page_control.h"
 #include "tolb/payee_ledger.h"
-#include "tolb/quick_dates.h"
 #include "tolb/record_book.h"
-#include "tolb/run.h"
 
 namespace tolb {
 namespace {
@@ -61,7 +59,7 @@ void count_payment(run_totals& totals, const payment_item& payment) {
   totals.month_total += payment.amount;
 }
 
-void close_month_if_changed(run_state& run, const record_book& book, const month_run& month) {
+void close_month_if_changed(analysis_state& run, const record_book& book, const month_run& month) {
   run_totals& totals = run.totals;
   // month_changed, with the short cut for the common date texts; the key of
   // the record before is kept beside its date. The label is wanted only by
@@ -111,7 +109,7 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // The CSV rows of the records after `before` through `last`, once their
 // detail lines are in the report, so that the file holds whole rows
 // whatever way the run ends.
-void write_csv_rows(run_state& run, const record_book& book, const record_mark& before,
+void write_csv_rows(analysis_state& run, const record_book& book, const record_mark& before,
                     const record_mark& last) {
   std::string_view rows;
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
@@ -131,7 +129,7 @@ void write_csv_rows(run_state& run, const record_book& book, const record_mark& 
 
 // The lead times of payments `first` up to `end`, handed on to the run's
 // other outputs.
-void hand_on_lead_times(run_state& run, const record_book& book, std::uint32_t first,
+void hand_on_lead_times(analysis_state& run, const record_book& book, std::uint32_t first,
                         std::uint32_t end) {
   if (run.figures == nullptr) {
     return;
@@ -153,22 +151,22 @@ struct payee_counting {
 };
 
 // Counts a payment for its payee, unless that was done already.
-void count_payee(run_state& run, const payment_item& payment, std::uint32_t index,
+void count_payee(analysis_state& run, const payment_item& payment, std::uint32_t index,
                  const payee_counting& counting) {
   if (index < counting.counted_until) {
     return;
   }
   if (index == counting.failing) {
-    stop_no_memory(run);
+    run.calls.stop_no_memory();
   }
   if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
-    stop_no_memory(run);
+    run.calls.stop_no_memory();
   }
 }
 
 // Counts the payments `first` up to `end` for their payees, in order; the
 // index of the payment whose payee found no memory, or k_no_payment.
-std::uint32_t count_payees(run_state& run, const record_book& book, std::uint32_t first,
+std::uint32_t count_payees(analysis_state& run, const record_book& book, std::uint32_t first,
                            std::uint32_t end) {
   // A search waits on the slot and then on the node it names; the slot of
   // a payment some way ahead is asked for, and the node of one nearer,
@@ -190,23 +188,33 @@ std::uint32_t count_payees(run_state& run, const record_book& book, std::uint32_
   return k_no_payment;
 }
 
+// The key tests of a record's lines: most need no look at the keyboard,
+// and only those that do are handed to the run.
+void pass_record_lines(analysis_state& run, std::uint32_t& quiet, std::uint32_t lines) {
+  if (quiet >= lines) {
+    quiet -= lines;
+    return;
+  }
+  run.calls.pass_lines(quiet, lines);
+}
+
 // A record as it ends, step by step in the order of the run's own reading.
 // `month` is the run of months it begins, if it begins one.
-void apply_one_record(run_state& run, const record_book& book, std::uint32_t record,
+void apply_one_record(analysis_state& run, const record_book& book, std::uint32_t record,
                       std::uint32_t& quiet, const month_run* month,
                       const payee_counting& counting) {
   run_totals& totals = run.totals;
   report_pages& pages = run.pages;
   record_mark before = mark_before(book, record);
   const record_mark& mark = book.marks[record];
-  pass_lines(run, quiet, mark.lines_end - before.lines_end);
+  pass_record_lines(run, quiet, mark.lines_end - before.lines_end);
   totals.chars_read += mark.chars_end - before.chars_end;
   ++totals.records_scanned;
   if (month != nullptr) {
     close_month_if_changed(run, book, *month);
   }
   if (totals.records_scanned % k_progress_every == 0) {
-    show_progress(run);
+    run.calls.show_progress();
   }
   std::uint32_t line = before.detail_lines_end;
   for (std::uint32_t index = before.payments_end; index < mark.payments_end; ++index) {
@@ -241,7 +249,7 @@ void apply_one_record(run_state& run, const record_book& book, std::uint32_t rec
 
 // The detail lines from `first` up to `end`, copied in as few pieces as the
 // page headers between them allow.
-void write_detail_lines(run_state& run, const record_book& book, std::uint32_t first,
+void write_detail_lines(analysis_state& run, const record_book& book, std::uint32_t first,
                         std::uint32_t end) {
   write_counted_lines(run.pages, book.text, book.line_ends, first, end, k_detail_text_room);
 }
@@ -261,7 +269,7 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
 
 // The end of the records from `first` (before `limit`) that can be taken
 // together: no key test due among their lines, and room for their texts.
-std::uint32_t quiet_end(run_state& run, const record_book& book, std::uint32_t first,
+std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint32_t first,
                         std::uint32_t limit, std::uint32_t quiet) {
   record_mark before = mark_before(book, first);
   std::size_t room = run.pages.room_left();
@@ -286,7 +294,7 @@ std::uint32_t quiet_end(run_state& run, const record_book& book, std::uint32_t f
 // when one of them finds no memory the records are applied again one by
 // one, so that the run stops at the very payment. The progress figures come
 // last, with the characters read up to their records.
-void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t first,
+void apply_quiet_records(analysis_state& run, const record_book& book, std::uint32_t first,
                          std::uint32_t end, std::uint32_t& quiet) {
   record_mark before = mark_before(book, first);
   const record_mark& last = book.marks[end - 1];
@@ -314,7 +322,7 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
        due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
     totals.records_scanned = scanned + due;
     totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
-    show_progress(run);
+    run.calls.show_progress();
   }
   totals.records_scanned = scanned + count;
   totals.chars_read = chars + (last.chars_end - before.chars_end);
@@ -322,7 +330,7 @@ void apply_quiet_records(run_state& run, const record_book& book, std::uint32_t 
 
 }  // namespace
 
-void apply_record_book(run_state& run, const record_book& book, std::uint32_t& quiet) {
+void apply_record_book(analysis_state& run, const record_book& book, std::uint32_t& quiet) {
   const payee_counting counting;
   std::uint32_t next_month = 0;
   std::uint32_t record = 0;

@@ -6,7 +6,6 @@
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
 #include "tolb/payee_ledger.h"
-#include "tolb/quick_dates.h"
 #include "tolb/report_pages.h"
 #include "tolb/text_search.h"
 

@@ -3,7 +3,6 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
-#include "tolb/messages.h"
 #include "tolb/page_control.h"
 
 namespace tolb {
@@ -54,7 +53,7 @@ float stopped_share(const run_totals& totals) {
                             static_cast<long double>(k_percent));
 }
 
-void print_stopped_block(run_state& run) {
+void print_stopped_block(analysis_state& run) {
   const run_totals& totals = run.totals;
   if (totals.stopped_count > 0) {
     run.pages.print("\n\n%s%3" PRId64, "Number  Of E-PMTs Stopped : ", totals.stopped_count);
@@ -70,14 +69,13 @@ void print_stopped_block(run_state& run) {
 
 }  // namespace
 
-void finish_totals(run_state& run) {
+void finish_totals(analysis_state& run) {
   run_totals& totals = run.totals;
   if (totals.records_scanned > 0) {
     totals.month_label.assign(month_key(run.previous_date.view()).view());
   }
   print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
-  settle_outputs(run);
-  run.sys.console.show_end_mark("-Done!");
+  run.calls.show_end_mark("-Done!");
   run.pages.summary_mode = true;
   run.pages.period_first = run.first_date;
   run.pages.period_last = run.last_date;
@@ -102,7 +100,7 @@ void finish_totals(run_state& run) {
   }
 }
 
-void print_usage_notes(run_state& run) {
+void print_usage_notes(analysis_state& run) {
   const run_totals& totals = run.totals;
   report_pages& pages = run.pages;
   pages.print("\n\n\n%s\n%s", "Usage Notes", "-----------");

@@ -9,7 +9,7 @@
 
 #include "html_template.h"
 #include "tolb/html_text.h"
-#include "tolb/run_state.h"
+#include "tolb/run_totals.h"
 
 namespace tolb {
 namespace {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/banner.h"
+
 #include <string>
 
 #include "tolb/messages.h"
-#include "tolb/run.h"
 
 namespace tolb {
 namespace {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/command_line.h"
+
 #include <array>
 #include <cctype>
 #include <vector>
 
+#include "tolb/banner.h"
 #include "tolb/export_check.h"
 #include "tolb/messages.h"
-#include "tolb/run.h"
 
 namespace tolb {
 namespace {
@@ -276,7 +278,6 @@ void open_outputs(run_state& run, std::span<const output_plan> outputs) {
         stop(run);
       }
     });
-    outputs[i].target.before_each_write_out([&run] { settle_outputs(run); });
     run.outputs.push_back(&outputs[i].target);
   }
 }

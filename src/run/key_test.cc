@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The key test of the scan: one key at most for each line read.
+#include "tolb/key_test.h"
+
 #include "tolb/messages.h"
-#include "tolb/run.h"
 
 namespace tolb {
 namespace {

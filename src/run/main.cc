@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/main.h"
+
 #include <new>
 
 #include "tolb/analysis.h"
+#include "tolb/command_line.h"
 #include "tolb/dates.h"
 #include "tolb/messages.h"
-#include "tolb/run.h"
+#include "tolb/scan.h"
 
 namespace tolb {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tolb/export_region.h"
+#include "tolb/region_scan.h"
 #include "tolb/large_block.h"
 #include "tolb/pipeline.h"
 

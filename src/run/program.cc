@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolb/run.h"
+#include "tolb/main.h"
 #ifdef _WIN32
 #include "tolb/win32_platform.h"
 #else

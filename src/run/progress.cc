@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The progress figure of the scan on the console.
+#include "tolb/progress.h"
+
 #include <charconv>
 #include <cstdio>
 #include <system_error>
 
 #include "tolb/messages.h"
 #include "tolb/report_pages.h"
-#include "tolb/run.h"
 
 namespace tolb {
 
@@ -30,12 +31,6 @@ void show_progress(run_state& run) {
   *to++ = '%';
   *to++ = ')';
   std::string_view shown{figure, static_cast<std::size_t>(to - figure)};
-  // A new figure may reach the screen: what the outputs wrote before it
-  // must have reached their files.
-  if (shown != run.progress_figure.view()) {
-    settle_outputs(run);
-    run.progress_figure.assign(shown);
-  }
   run.sys.console.show_progress_figure(shown);
 }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/region_scan.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "tolb/export_region.h"
+#include "input/record_builder.h"
 #include "tolb/plain_line.h"
-#include "tolb/record_builder.h"
 
 namespace tolb {
 namespace {
@@ -62,6 +63,8 @@ struct region_sink {
   std::size_t amount_room;
   record_book_writer& book;
   std::size_t amount_count = 0;
+  // The room of the amounts or of the book ran out: the record at hand is
+  // refused at its end, and the rest of the block is left to the run.
   bool full = false;
   bool has_date = false;
   std::string_view first_date;
@@ -82,7 +85,10 @@ struct region_sink {
     amounts[amount_count++] = {amount, debit ? 1u : 0u};
   }
   bool record_end(const region_record& record, std::uint32_t lines, std::uint32_t chars) {
-    return book.add(record.fields(), lines, chars);
+    if (full || !book.add(record.fields(), lines, chars)) {
+      full = true;
+    }
+    return !full;
   }
 };
 
@@ -146,22 +152,16 @@ bool scan_region(char* data, std::size_t size, const region_buffers& room, expor
   record_builder<region_record> builder(record);
   line_cutter cutter;
   cutter.enter(data, size, region.start);
-  bool stopped = false;  // by the room of the book or of the amounts
   line_cutter::cut cut = cutter.each_piece([&](std::string_view piece) {
     record_step step = builder.take(sink, piece);
-    if (step == record_step::line) {
-      stopped = sink.full;
-      return !stopped;
-    }
     if (step == record_step::record) {
       region.end = cutter.offset();
       take_dates(sink, region);
       return true;
     }
-    stopped = step == record_step::refused;
-    return false;
+    return step == record_step::line;
   });
-  if (!stopped) {
+  if (!sink.full) {
     region.complete = true;
     region.data_ended = cut != line_cutter::cut::more;
   }

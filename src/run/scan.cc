@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/scan.h"
+
 #include <algorithm>
 #include <cstdio>
 
+#include "input/record_builder.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
-#include "tolb/export_region.h"
+#include "tolb/command_line.h"
+#include "tolb/key_test.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/pipeline.h"
 #include "tolb/record_book.h"
-#include "tolb/record_builder.h"
-#include "tolb/run.h"
+#include "tolb/region_scan.h"
+#include "tolb/thread_policy.h"
 
 namespace tolb {
 namespace {
@@ -47,7 +51,6 @@ void start_scan(run_state& run) {
   run.totals.input_length = export_file_length(run);
   count_lines(run.pages, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
-  settle_outputs(run);
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fake_run_calls.h"
 #include "report_run.h"
 #include "tolb/analysis.h"
 
@@ -43,7 +44,8 @@ std::string subtotal_lines(const std::string& figures) {
 
 TEST(print_month_total, worked_figures_line) {
   testing::fake_platform fake;
-  run_state run(fake.services);
+  testing::fake_run_calls calls;
+  analysis_state run(fake.services, calls);
   run.pages.attach(fake.files.open_report("r").file, nullptr);
   print_month_total(run, " 1/93", 1234.5f, 25);
   print_month_total(run, "1/93", 0.0f, 0);

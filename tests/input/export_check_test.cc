@@ -9,7 +9,7 @@
 
 #include "fake_platform.h"
 #include "tolb/messages.h"
-#include "tolb/run.h"
+#include "tolb/run_state.h"
 
 namespace tolb {
 namespace {

@@ -43,7 +43,9 @@ std::vector<char> block_of(const std::string& bytes) {
   return block;
 }
 
-std::vector<std::string> cut_in_two(const std::string& bytes, std::size_t split) {
+// The pieces of the bytes split in two blocks, cut by next() or, with
+// `each`, by each_piece().
+std::vector<std::string> cut_in_two(const std::string& bytes, std::size_t split, bool each) {
   std::vector<char> first = block_of(bytes.substr(0, split));
   std::vector<char> second = block_of(bytes.substr(split));
   std::vector<std::string> pieces;
@@ -53,11 +55,19 @@ std::vector<std::string> cut_in_two(const std::string& bytes, std::size_t split)
   for (std::vector<char>* block : {&first, &second}) {
     cutter.enter(block->data(), block->size() - 16);
     std::vector<std::pair<std::string_view, std::string>> in_block;
+    auto take = [&](std::string_view cut_piece) {
+      pieces.emplace_back(cut_piece);
+      if (cut_piece.data() >= block->data() && cut_piece.data() < block->data() + block->size()) {
+        in_block.emplace_back(cut_piece, std::string(cut_piece));
+      }
+      return true;
+    };
     line_cutter::cut cut;
-    while ((cut = cutter.next(piece)) == line_cutter::cut::piece) {
-      pieces.emplace_back(piece);
-      if (piece.data() >= block->data() && piece.data() < block->data() + block->size()) {
-        in_block.emplace_back(piece, std::string(piece));
+    if (each) {
+      cut = cutter.each_piece(take);
+    } else {
+      while ((cut = cutter.next(piece)) == line_cutter::cut::piece) {
+        take(piece);
       }
     }
     for (const auto& [view, copy] : in_block) {
@@ -92,7 +102,8 @@ TEST(line_cutter, cuts_as_the_rule_whatever_the_block_edge) {
     std::vector<std::string> want = cut_by_rule(bytes);
     for (std::size_t split = 0; split <= bytes.size(); ++split) {
       SCOPED_TRACE(split);
-      EXPECT_EQ(cut_in_two(bytes, split), want);
+      EXPECT_EQ(cut_in_two(bytes, split, false), want);
+      EXPECT_EQ(cut_in_two(bytes, split, true), want);
     }
   }
 }

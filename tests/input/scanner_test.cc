@@ -6,7 +6,8 @@
 
 #include "fake_platform.h"
 #include "tolb/messages.h"
-#include "tolb/run.h"
+#include "tolb/command_line.h"
+#include "tolb/scan.h"
 
 namespace tolb {
 namespace {

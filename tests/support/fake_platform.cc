@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tolb/run.h"
+#include "tolb/main.h"
 
 namespace tolb::testing {
 namespace {

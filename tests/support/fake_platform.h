@@ -209,7 +209,6 @@ struct fake_platform {
   fake_files files;
   fake_memory memory;
   standard_thread_port threads;
-  // Workers are off unless a test sets scan_workers.
   // Workers, when a test asks for them, for every export however short.
   platform services{console, keyboard, clock, files, memory, &threads, 0, 0};
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "tolb/amount_text.h"
-#include "tolb/run_state.h"
+#include "tolb/qif_record.h"
 #include "tolb/text_search.h"
 
 namespace tolb::record_lines {
@@ -29,7 +29,7 @@ inline std::string_view field_text(std::string_view line, std::size_t start) {
   if (start >= end) {
     return {};
   }
-  return line.substr(start, end - start);
+  return {line.data() + start, end - start};
 }
 
 inline bool holds_at(std::string_view line, std::size_t position, char c) {
@@ -60,7 +60,7 @@ template <class Record>
 void take_payee(Record& record, std::string_view line) {
   record.payee_whole.assign(field_text(line, 1));
   if (line.size() > k_payee_line_end + 1) {
-    line = line.substr(0, k_payee_line_end + 1);
+    line = {line.data(), k_payee_line_end + 1};
   }
   record.payee.assign(field_text(line, 1));
 }

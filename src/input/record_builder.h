@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tolb/record_lines.h"
+#include "input/record_lines.h"
 
 namespace tolb {
 
@@ -38,12 +38,13 @@ class record_builder {
   template <class Sink>
   record_step take(Sink& sink, std::string_view piece) {
     char kind = piece.empty() ? '\0' : piece[0];
-    if (kind == '!') {
+    if (kind == '!') [[unlikely]] {
       return record_step::data_end;
     }
     ++m_counts.lines;
     m_counts.chars += static_cast<std::uint32_t>(piece.size());
-    if (kind != '^') {
+    // A record has several lines: its end is the rarer way.
+    if (kind != '^') [[likely]] {
       record_lines::act_on_line(sink, m_record, piece);
       return record_step::line;
     }

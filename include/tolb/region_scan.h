@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input/record_builder.h"
 #include "tolb/line_cutter.h"
+#include "tolb/qif_record.h"
 #include "tolb/record_book.h"
-#include "tolb/record_builder.h"
-#include "tolb/run_state.h"
 
 namespace tolb {
 

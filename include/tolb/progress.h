@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The progress figure of the scan.
+#pragma once
+
+#include "tolb/run_state.h"
+
+namespace tolb {
+
+// Rewrites the progress figure on the console.
+void show_progress(run_state& run);
+
+}  // namespace tolb

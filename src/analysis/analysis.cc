@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The analysis's state, made once for a run.
+#include "tolb/analysis.h"
+
+namespace tolb {
+
+analysis_state::analysis_state(platform& services, run_calls& run) : sys(services), calls(run) {
+  // The page headers show the date and time the run began.
+  pages.clock = &services.clock;
+}
+
+}  // namespace tolb
