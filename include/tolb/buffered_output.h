@@ -29,6 +29,16 @@ class buffered_output {
   bool is_open() const { return m_file != nullptr; }
   // Appends the text as it stands; nothing when no file is open.
   void write_text(std::string_view text);
+  // Runs before each write-out of the buffer, the close's included (the
+  // run settles all of its outputs there, so that their writes fail in the
+  // order they were made).
+  void before_each_write_out(std::function<void()> settle) { m_settle = std::move(settle); }
+  // Waits until what was written out has reached the file, and tells
+  // on_failure once when that failed.
+  void settle();
+  // The file written on the run's thread from now on, what a helper held
+  // for it given back; false when there was none.
+  bool write_alone() { return m_file && m_file->write_alone(); }
   // Drops what the buffer holds and writes nothing more: once a write of
   // the run has failed, no output is written behind it.
   void discard();
@@ -53,6 +63,7 @@ class buffered_output {
   void tell_failure();
 
   std::function<void()> m_on_failure;
+  std::function<void()> m_settle;
   bool m_failed = false;
 };
 

@@ -60,13 +60,18 @@ class run_stop : public std::exception {
 // Memory failure: MSG_NO_MEMORY, MSG_TERMINATED, no farewell, status 1.
 [[noreturn]] void stop_no_memory(run_state& run);
 // Gives back all that the run's helpers hold beyond what the run alone would
-// (the scan's workers and their blocks), so that an allocation that failed
-// can be tried once more; false when there was nothing to give.
+// (the scan's workers and their blocks, the outputs' writer), so that an
+// allocation that failed can be tried once more; false when there was
+// nothing to give.
 bool give_back_helpers(run_state& run);
 // A read of the export failed: its error line, then an error stop.
 [[noreturn]] void stop_on_export_read_error(run_state& run);
 // Ends the run when a stop signal has arrived; returns otherwise.
 void check_stop_signal(run_state& run);
+// Waits until what the outputs wrote out has reached their files, and stops
+// the run when a write of it failed: called before anything the console
+// shows, so that a failure is told where the run alone would tell it.
+void settle_outputs(run_state& run);
 // The report could not be written: its error line, then an error stop.
 [[noreturn]] void stop_on_report_write_error(run_state& run);
 // The CSV file could not be written: its error line, then an error stop.

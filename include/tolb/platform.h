@@ -96,6 +96,20 @@ class output_file {
   virtual ~output_file() = default;
   // Writes all bytes; false when that failed.
   virtual bool write(const char* data, std::size_t size) = 0;
+  // Writes the first `size` bytes of `block` (of `capacity` bytes), and may
+  // hand back another block of at least that capacity in its place, where
+  // a file written by another thread keeps the block rather than a copy.
+  virtual bool write_block(std::unique_ptr<char[]>& block, std::size_t size,
+                           std::size_t /*capacity*/) {
+    return write(block.get(), size);
+  }
+  // Waits until the blocks handed over have been written; false when one of
+  // them failed. A file the run writes itself has nothing on its way.
+  virtual bool written_out() { return true; }
+  // Lets go of the thread that writes the file and of the memory it holds
+  // for that, and writes on the calling thread from then on; false when
+  // nothing was let go.
+  virtual bool write_alone() { return false; }
   // Empties the file as it was opened (a regular file is cut to nothing);
   // false when that failed. Called once, before the first write.
   virtual bool empty() = 0;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The state of one run, owned by one object that the entry creates: the
 // analysis's part (the counts and sums, the record being read, the report's
-// pages and the payee ledger), and the run's own: the names, the export,
-// the outputs and the helpers. The run answers the analysis's calls.
+// pages and the payee ledger), and the run's own: the names, the export and
+// the outputs, the progress figure and the helpers. The run answers the
+// analysis's calls.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,9 @@ struct run_state : run_calls, analysis_state {
   html_page html;
   // The outputs opened, in the order of opening.
   std::vector<buffered_output*> outputs;
+
+  // The progress figure last handed to the console.
+  fixed_text<15> progress_figure;
 
   // The helpers of the scan, while there are some.
   memory_holder* helpers = nullptr;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The policy of the helper threads, in one place: how many take the export
 // apart beside the run and when there are none, how many make the payee
-// listing, the stack of every helper and the signals kept away from it. The
-// systems' thread code and the run ask here rather than decide for
-// themselves.
+// listing, when the outputs get a writer thread, the stack of every helper
+// and the signals kept away from it. The systems' thread code and the run
+// ask here rather than decide for themselves.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,10 @@ unsigned workers_for_export(std::uint64_t length, std::uint64_t least, unsigned 
 // side: one (the run's own thread) without helpers or for a listing too
 // small to earn the threads, else one more than the scan's workers.
 unsigned listing_parts(bool has_threads, unsigned workers, std::size_t payees);
+
+// From this many workers on, the outputs are written out by a thread of
+// their own.
+inline constexpr unsigned k_workers_for_background_writes = 4;
 
 #if !defined(_WIN32)
 // The signals blocked in a helper from its start: all of them, so that the

@@ -12,6 +12,7 @@ void buffered_output::attach(std::unique_ptr<output_file> file, std::function<vo
   reserve();
   m_used = 0;
   m_failed = false;
+  m_settle = nullptr;
 }
 
 void buffered_output::reserve() {
@@ -34,8 +35,11 @@ void buffered_output::write_text(std::string_view text) {
 }
 
 bool buffered_output::write_out() {
+  if (m_settle) {
+    m_settle();
+  }
   if (m_used > 0 && !m_failed) {
-    m_failed = !m_file->write(m_buffer.get(), m_used);
+    m_failed = !m_file->write_block(m_buffer, m_used, k_buffer_size);
   }
   m_used = 0;
   return !m_failed;
@@ -43,6 +47,13 @@ bool buffered_output::write_out() {
 
 void buffered_output::make_room() {
   if (!write_out()) {
+    tell_failure();
+  }
+}
+
+void buffered_output::settle() {
+  if (m_file && !m_failed && !m_file->written_out()) {
+    m_failed = true;
     tell_failure();
   }
 }
@@ -68,11 +79,13 @@ bool buffered_output::close() {
   bool closed = m_file->close();
   m_file.reset();
   m_on_failure = nullptr;
+  m_settle = nullptr;
   return written && closed;
 }
 
 void buffered_output::abandon() {
   // A stop is under way: the others' failures are no longer told.
+  m_settle = nullptr;
   if (m_file) {
     write_out();
     m_file->close();

@@ -278,6 +278,7 @@ void open_outputs(run_state& run, std::span<const output_plan> outputs) {
         stop(run);
       }
     });
+    outputs[i].target.before_each_write_out([&run] { settle_outputs(run); });
     run.outputs.push_back(&outputs[i].target);
   }
 }

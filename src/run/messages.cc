@@ -7,6 +7,7 @@
 namespace tolb {
 
 void console_print(run_state& run, const char* format, ...) {
+  settle_outputs(run);
   va_list args;
   va_start(args, format);
   va_list again;
@@ -26,6 +27,7 @@ void console_print(run_state& run, const char* format, ...) {
 }
 
 void show_message(run_state& run, int code) {
+  settle_outputs(run);
   console_port& console = run.sys.console;
   switch (code) {
     case MSG_GOODBYE:

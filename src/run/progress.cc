@@ -31,6 +31,12 @@ void show_progress(run_state& run) {
   *to++ = '%';
   *to++ = ')';
   std::string_view shown{figure, static_cast<std::size_t>(to - figure)};
+  // A new figure may reach the screen: what the outputs wrote before it
+  // must have reached their files.
+  if (shown != run.progress_figure.view()) {
+    settle_outputs(run);
+    run.progress_figure.assign(shown);
+  }
   run.sys.console.show_progress_figure(shown);
 }
 

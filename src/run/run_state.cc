@@ -17,6 +17,8 @@ void run_state::show_progress() {
 }
 
 void run_state::show_end_mark(std::string_view mark) {
+  // What the outputs wrote before the mark must have reached their files.
+  settle_outputs(*this);
   sys.console.show_end_mark(mark);
 }
 

@@ -51,6 +51,7 @@ void start_scan(run_state& run) {
   run.totals.input_length = export_file_length(run);
   count_lines(run.pages, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
+  settle_outputs(run);
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
 }
 

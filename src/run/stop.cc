@@ -3,12 +3,16 @@
 
 namespace tolb {
 
+// Each stop first settles the outputs: a write that failed before it came
+// stops the run as that failure, as in a run that wrote its outputs itself.
 void stop_quietly(run_state& run, int status) {
+  settle_outputs(run);
   run.stopping = true;
   throw run_stop(status);
 }
 
 void stop_on_error(run_state& run) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_TERMINATED);
   show_message(run, MSG_GOODBYE);
@@ -16,6 +20,7 @@ void stop_on_error(run_state& run) {
 }
 
 void stop_by_user(run_state& run) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_USER_ABORT);
   show_message(run, MSG_GOODBYE);
@@ -23,6 +28,7 @@ void stop_by_user(run_state& run) {
 }
 
 void stop_by_signal(run_state& run, int signal_number) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_USER_ABORT);
   show_message(run, MSG_GOODBYE);
@@ -30,10 +36,20 @@ void stop_by_signal(run_state& run, int signal_number) {
 }
 
 void stop_no_memory(run_state& run) {
+  settle_outputs(run);
   run.stopping = true;
   show_message(run, MSG_NO_MEMORY);
   show_message(run, MSG_TERMINATED);
   throw run_stop(k_status_error);
+}
+
+void settle_outputs(run_state& run) {
+  if (run.stopping) {
+    return;
+  }
+  for (buffered_output* output : run.outputs) {
+    output->settle();
+  }
 }
 
 // Once a write has failed nothing more is written to any output, so the
@@ -45,7 +61,11 @@ void discard_outputs(run_state& run) {
 }
 
 bool give_back_helpers(run_state& run) {
-  return run.helpers != nullptr && run.helpers->give_back();
+  bool given = run.helpers != nullptr && run.helpers->give_back();
+  for (buffered_output* output : run.outputs) {
+    given = output->write_alone() || given;
+  }
+  return given;
 }
 
 void stop_on_export_read_error(run_state& run) {

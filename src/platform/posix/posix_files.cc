@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "../background_output.h"
 #include "posix_parts.h"
 #include "posix_terminal.h"
 
@@ -177,6 +178,17 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
   m_outputs.emplace_back(info.st_dev, info.st_ino);
   result.status = report_open_status::opened;
   result.file = std::make_unique<posix_output_file>(fd, S_ISREG(info.st_mode) && info.st_size > 0);
+  // Only a regular file: a write to a FIFO or a pipe can wait on its reader,
+  // and a stop signal must reach that wait, which only the run's own thread
+  // takes.
+  if (m_background != nullptr && S_ISREG(info.st_mode)) {
+    std::shared_ptr<background_writer> writer = m_writer.lock();
+    if (!writer) {
+      writer = start_background_writer(*m_background);
+      m_writer = writer;
+    }
+    result.file = written_in_background(std::move(result.file), std::move(writer));
+  }
   return result;
 }
 

@@ -15,6 +15,10 @@
 #include "../key_pacing.h"
 #include "tolb/platform.h"
 
+namespace tolb {
+class background_writer;
+}
+
 namespace tolb::posix {
 
 class posix_console final : public console_port {
@@ -93,8 +97,13 @@ class posix_files final : public file_port {
   report_open_result open_report(const std::string& path) override;
   bool same_file(const std::string& first, const std::string& second) override;
   report_open_result open_further_output(const std::string& path) override;
+  // From now on outputs are written by a thread of their own.
+  void write_in_background(thread_port& threads) { m_background = &threads; }
 
  private:
+  thread_port* m_background = nullptr;
+  // The thread that writes the outputs, while one of them lives.
+  std::weak_ptr<background_writer> m_writer;
   report_open_result open_output(const std::string& path, bool further);
 
   bool m_have_export = false;

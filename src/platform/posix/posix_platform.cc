@@ -62,6 +62,11 @@ posix_platform::posix_platform() {
   m_parts = std::make_unique<parts>();
   unsigned workers =
       thread_policy::scan_workers(std::getenv("TOLB_WORKERS"), posix::usable_processors());
+  // With workers beside it the run is the limit, and writing the report
+  // out is a large part of its work.
+  if (workers >= thread_policy::k_workers_for_background_writes) {
+    m_parts->files.write_in_background(m_parts->threads);
+  }
   m_services = std::make_unique<platform>(
       platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
                &m_parts->threads, workers, thread_policy::k_least_export_for_workers});
