@@ -26,8 +26,9 @@ std::size_t slots_for(unsigned workers) {
 
 bool slot_ring::make(unsigned workers, memory_port& memory) {
   std::size_t wanted = slots_for(workers);
+  // No room is reserved for the slots wanted: a ring that gets no more than
+  // the run alone's one slot takes no more memory than the run alone.
   try {
-    m_slots.reserve(wanted);
     while (m_slots.size() < wanted) {
       pipeline_slot fresh;
       if (!memory.allow(allocation_kind::scan_slot, pipeline_slot::bytes) || !fresh.make()) {

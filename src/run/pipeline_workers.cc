@@ -9,6 +9,9 @@ namespace tolb {
 void block_workers::start(thread_port& threads, unsigned workers) {
   unsigned room = m_ring.size() > 1 ? static_cast<unsigned>(m_ring.size() - 1) : 0;
   workers = std::min(workers, room);
+  if (workers == 0) {
+    return;
+  }
   m_places.reset(new (std::nothrow) block_reads::waiter[workers]);
   if (!m_places) {
     return;
@@ -16,6 +19,7 @@ void block_workers::start(thread_port& threads, unsigned workers) {
   try {
     m_threads.reserve(workers);
   } catch (const std::bad_alloc&) {
+    m_places.reset();
     return;
   }
   for (unsigned i = 0; i < workers; ++i) {
@@ -26,6 +30,10 @@ void block_workers::start(thread_port& threads, unsigned workers) {
     }
     m_threads.push_back(std::move(thread));
   }
+  if (m_threads.empty()) {
+    std::vector<std::unique_ptr<helper_thread>>().swap(m_threads);
+    m_places.reset();
+  }
 }
 
 void block_workers::stop() {
@@ -34,7 +42,9 @@ void block_workers::stop() {
   }
   m_reads.stop();
   m_ring.stop();
-  m_threads.clear();
+  // All that was had for the workers goes back with them.
+  std::vector<std::unique_ptr<helper_thread>>().swap(m_threads);
+  m_places.reset();
   m_reads.go_on();
   m_ring.go_on();
 }
