@@ -295,7 +295,8 @@ std::string check_csv(const run_result& run) {
     }
   }
   std::optional<long> listed = figure_after(*run.report, "Electronic Pymts:");
-  std::optional<long> stops = figure_after(*run.report, "Number  Of E-PMTs Stopped : ");
+  // At a line's start: an address of a detail line may hold the same words.
+  std::optional<long> stops = figure_after(*run.report, "\r\nNumber  Of E-PMTs Stopped : ");
   if (!listed || static_cast<std::size_t>(*listed) != payments ||
       static_cast<std::size_t>(stops.value_or(0)) != stopped) {
     return "CSV rows that are not the report's detail lines";
