@@ -12,7 +12,8 @@
 
 namespace tolb {
 
-// No block: the number a slot holds before its first block is taken apart.
+// No block: what a slot holds before its first block is taken apart, and
+// the answer when there is no block to read.
 inline constexpr std::uint64_t k_no_block = ~std::uint64_t{0};
 
 // Pages that a book never reaches are never touched, so the rooms can be
