@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
+#include "tolb/dates.h"
 #include "tolb/page_control.h"
 #include "tolb/payee_ledger.h"
-#include "tolb/dates.h"
 #include "tolb/record_book.h"
 
 namespace tolb {

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The short cuts for common date texts against the general date routines,
 // over the texts they take and the texts they must hand on.
-#include "tolb/dates.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tolb/dates.h"
 
 namespace tolb {
 namespace {

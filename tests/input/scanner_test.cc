@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "tolb/messages.h"
 #include "tolb/command_line.h"
+#include "tolb/messages.h"
 #include "tolb/scan.h"
 
 namespace tolb {
