@@ -13,9 +13,18 @@ namespace tolb {
 class run_calls {
  public:
   // The key tests of `lines` export lines in a row, as the scan would make
-  // them line by line; `quiet` counts down the lines that need no look.
-  // May stop the run (ESC, a stop signal).
-  virtual void pass_lines(std::uint32_t& quiet, std::uint32_t lines) = 0;
+  // them line by line; `quiet` counts down the lines that need no look, so
+  // that most records cost no call to the run. May stop the run (ESC, a
+  // stop signal).
+  void pass_lines(std::uint32_t& quiet, std::uint32_t lines) {
+    if (quiet >= lines) {
+      quiet -= lines;
+      return;
+    }
+    test_keys(quiet, lines);
+  }
+  // pass_lines for lines of which some need a look at the keyboard.
+  virtual void test_keys(std::uint32_t& quiet, std::uint32_t lines) = 0;
   // Rewrites the progress figure from the counts of the records applied.
   virtual void show_progress() = 0;
   // Ends the progress line with `mark`, once what the outputs wrote has

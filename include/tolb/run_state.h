@@ -69,7 +69,7 @@ struct run_state : run_calls, analysis_state {
   bool stopping = false;
 
   // The analysis's calls, answered by the run's routines of the same names.
-  void pass_lines(std::uint32_t& quiet, std::uint32_t lines) override;
+  void test_keys(std::uint32_t& quiet, std::uint32_t lines) override;
   void show_progress() override;
   void show_end_mark(std::string_view mark) override;
   bool give_back_helpers() override;

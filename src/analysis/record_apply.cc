@@ -188,16 +188,6 @@ std::uint32_t count_payees(analysis_state& run, const record_book& book, std::ui
   return k_no_payment;
 }
 
-// The key tests of a record's lines: most need no look at the keyboard,
-// and only those that do are handed to the run.
-void pass_record_lines(analysis_state& run, std::uint32_t& quiet, std::uint32_t lines) {
-  if (quiet >= lines) {
-    quiet -= lines;
-    return;
-  }
-  run.calls.pass_lines(quiet, lines);
-}
-
 // A record as it ends, step by step in the order of the run's own reading.
 // `month` is the run of months it begins, if it begins one.
 void apply_one_record(analysis_state& run, const record_book& book, std::uint32_t record,
@@ -207,7 +197,7 @@ void apply_one_record(analysis_state& run, const record_book& book, std::uint32_
   report_pages& pages = run.pages;
   record_mark before = mark_before(book, record);
   const record_mark& mark = book.marks[record];
-  pass_record_lines(run, quiet, mark.lines_end - before.lines_end);
+  run.calls.pass_lines(quiet, mark.lines_end - before.lines_end);
   totals.chars_read += mark.chars_end - before.chars_end;
   ++totals.records_scanned;
   if (month != nullptr) {

@@ -8,7 +8,7 @@
 
 namespace tolb {
 
-void run_state::pass_lines(std::uint32_t& quiet, std::uint32_t lines) {
+void run_state::test_keys(std::uint32_t& quiet, std::uint32_t lines) {
   tolb::pass_lines(*this, quiet, lines);
 }
 

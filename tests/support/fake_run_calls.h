@@ -14,14 +14,10 @@
 namespace tolb::testing {
 
 struct fake_run_calls : run_calls {
-  std::uint64_t lines_passed = 0;
   int progress_shown = 0;
   std::vector<std::string> end_marks;
 
-  void pass_lines(std::uint32_t& quiet, std::uint32_t lines) override {
-    lines_passed += lines;
-    quiet = quiet >= lines ? quiet - lines : 0;
-  }
+  void test_keys(std::uint32_t& quiet, std::uint32_t /*lines*/) override { quiet = 0; }
   void show_progress() override { ++progress_shown; }
   void show_end_mark(std::string_view mark) override { end_marks.emplace_back(mark); }
   bool give_back_helpers() override { return false; }
