@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Date arithmetic on the date texts of the export ("MM/DD/YY" with blank or
-// zero padding, or "M/DD/YY"; a four-digit year is read whole), and the
-// short cuts for the texts that nearly every record carries.
+// zero padding, or "M/DD/YY"; a four-digit year is read whole; texts
+// without padding such as "6/1/94" or "12/5/2003", and ISO "2022-09-23",
+// by their separators), and the short cuts for the texts that nearly every
+// record carries.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +22,52 @@ inline std::int32_t day_number(std::int32_t month, std::int32_t day, std::int32_
   return (y * 36525) / 100 + (m * 306) / 10 + day - 621049;
 }
 
+// A date as it is read: the month, the day and the year in full, none of
+// them checked against the calendar.
+struct date_fields {
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t year = 0;
+  bool operator==(const date_fields&) const = default;
+};
+
+struct date_reading {
+  date_fields fields;
+  // Read by its separators where the fixed positions misread it; its month
+  // key is then made of its figures ("6/94", "12/03").
+  bool by_separators = false;
+};
+
+// How every routine here reads a date text. The fixed positions: fields at
+// characters 1, 4 and 7 (the 7-character form as if a '0' stood in front),
+// a two-digit year through the 1950 to 2049 window, a four-digit year
+// whole. Where the text is written by its separators (blanks, one or two
+// digits, one of / ' - ., blanks, one or two digits, a separator, blanks,
+// two or four digits, no digit after) or in ISO form (blanks, four digits,
+// "-", one or two digits, "-", one or two digits, no digit after) and that
+// reading differs from the fixed one, the separators' reading stands.
+// Never fails: a field without digits counts as 0.
+date_reading read_date_fields(std::string_view text);
+
 // The inclusive count of days from `earlier` to `later` (1 for the same day),
 // wrapped to 16 bits. Never fails: a field without digits counts as 0.
 std::int16_t day_span(std::string_view later, std::string_view earlier);
 
-// The date as YYYY-MM-DD (10 characters) at `to`, its fields read as
-// day_span reads them (two-digit years through the 50/49 window, four-digit
-// years whole); nothing when the text gives no date (shorter than 6
-// characters, a month outside 1 to 12, a day outside 1 to 31). Returns the
-// end of what it wrote.
+// Whether the figures name a day of the Gregorian calendar.
+inline bool is_calendar_date(const date_fields& date) {
+  constexpr std::int32_t k_month_days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.year < 0 || date.year > 9999 ||
+      date.day > k_month_days[date.month - 1]) {
+    return false;
+  }
+  bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  return date.month != 2 || date.day < 29 || leap;
+}
+
+// The date as YYYY-MM-DD (10 characters) at `to`, read as day_span reads
+// it; nothing when the text gives no day of the calendar (shorter than 6
+// characters, a month outside 1 to 12, 2/30/93, 6/31/93). Returns the end
+// of what it wrote.
 char* put_iso_date(char* to, std::string_view text);
 
 // The month key: month part, separator and two-digit year ("1/93", " 1/93").
@@ -62,19 +101,28 @@ inline field_value plain_field(char first, char second) {
   return field;
 }
 
-// The day number of a 7- or 8-character text made of plain fields. Such a
-// text is too short to carry a four-digit year, so the two-digit year is read
-// through the 1950 to 2049 window. A 7-character text reads as if it began
-// with a '0'.
+// A text made of plain fields: 7 or 8 characters, or more whose first 8
+// are plain and whose 9th is no digit (a time or a word after the date, as
+// in "01/01/93 10:15"). Such a text is too short to carry a four-digit
+// year, so the two-digit year is read through the 1950 to 2049 window; its
+// separators' reading, where it has one, is the same. A 7-character text
+// reads as if it began with a '0'.
 struct plain_date {
   std::int32_t month = 0;
   std::int32_t day = 0;
   std::int32_t year = 0;  // in full
+  std::size_t size = 0;   // 7 or 8: the part of the text the date fills
 };
 
 inline std::optional<plain_date> plain_date_of(std::string_view text) {
-  const std::size_t size = text.size();
-  if (size != 7 && size != 8) {
+  std::size_t size = text.size();
+  if (size > 8) {
+    unsigned ninth = static_cast<unsigned char>(text[8]) - static_cast<unsigned>('0');
+    if (ninth <= 9) {
+      return std::nullopt;
+    }
+    size = 8;
+  } else if (size != 7 && size != 8) {
     return std::nullopt;
   }
   char month_tens = size == 8 ? text[0] : '0';
@@ -84,7 +132,7 @@ inline std::optional<plain_date> plain_date_of(std::string_view text) {
   if (!(month.plain & day.plain & year.plain)) {
     return std::nullopt;
   }
-  return plain_date{month.value, day.value, year.value + (year.value >= 50 ? 1900 : 2000)};
+  return plain_date{month.value, day.value, year.value + (year.value >= 50 ? 1900 : 2000), size};
 }
 
 inline std::optional<std::int32_t> plain_day_number(std::string_view text) {
@@ -114,7 +162,7 @@ inline char* quick_iso_date(char* to, std::string_view text) {
   if (!date) {
     return put_iso_date(to, text);
   }
-  if (date->month < 1 || date->month > 12 || date->day < 1 || date->day > 31) {
+  if (!is_calendar_date({date->month, date->day, date->year})) {
     return to;
   }
   auto two = [&to](std::int32_t value) {
@@ -132,10 +180,11 @@ inline char* quick_iso_date(char* to, std::string_view text) {
 }
 
 // month_key(text) written into `key` (room for 5 characters), its length
-// returned: characters 1, 2, 6 and 7 of a 7-character text, 1, 2, 3, 7 and 8
-// of an 8-character one; neither can hold a four-digit year.
+// returned: of a plain text, characters 1, 2, 6 and 7 of the 7-character
+// form, 1, 2, 3, 7 and 8 of the 8-character one.
 inline std::size_t quick_month_key(std::string_view text, char* key) {
-  if (text.size() == 8) {
+  std::optional<quick_dates_detail::plain_date> date = quick_dates_detail::plain_date_of(text);
+  if (date && date->size == 8) {
     key[0] = text[0];
     key[1] = text[1];
     key[2] = text[2];
@@ -143,7 +192,7 @@ inline std::size_t quick_month_key(std::string_view text, char* key) {
     key[4] = text[7];
     return 5;
   }
-  if (text.size() == 7) {
+  if (date) {
     key[0] = text[0];
     key[1] = text[1];
     key[2] = text[5];
@@ -164,11 +213,12 @@ inline std::uint64_t packed_month_key(std::string_view text) {
     return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
   };
   constexpr int k_length_shift = 56;
-  if (text.size() == 8) {
+  std::optional<quick_dates_detail::plain_date> date = quick_dates_detail::plain_date_of(text);
+  if (date && date->size == 8) {
     return at(0) | at(1) << 8 | at(2) << 16 | at(6) << 24 | at(7) << 32 |
            std::uint64_t{5} << k_length_shift;
   }
-  if (text.size() == 7) {
+  if (date) {
     return at(0) | at(1) << 8 | at(5) << 16 | at(6) << 24 | std::uint64_t{4} << k_length_shift;
   }
   fixed_text<5> general = month_key(text);

@@ -37,10 +37,16 @@ bool not_digit_or_absent(std::string_view text, std::size_t n) {
 
 // A date text with a four-digit year, read as its two-digit form (century
 // digits removed) and the year in full.
-struct date_reading {
+struct century_reading {
   fixed_text<16> text;
   std::optional<std::int32_t> full_year;
 };
+
+// Two-digit years through the 1950 to 2049 window; any other value counts
+// from 2000.
+std::int32_t widened_year(std::int32_t year) {
+  return year >= 50 && year <= 99 ? year + 1900 : year + 2000;
+}
 
 std::int32_t parse_digits(std::string_view digits) {
   std::int32_t value = 0;
@@ -50,8 +56,8 @@ std::int32_t parse_digits(std::string_view digits) {
   return value;
 }
 
-date_reading read_date(std::string_view text) {
-  date_reading reading;
+century_reading without_century(std::string_view text) {
+  century_reading reading;
   std::size_t century_at = 0;  // position of the century digits, from 1
   if (digits_at(text, 7, 4) && !is_digit(text[5]) && not_digit_or_absent(text, 11)) {
     century_at = 7;
@@ -98,14 +104,11 @@ std::int32_t field_value(std::string_view text, std::size_t first) {
   return negative ? -value : value;
 }
 
-struct date_fields {
-  std::int32_t month = 0;
-  std::int32_t day = 0;
-  std::int32_t year = 0;  // in full
-};
-
-date_fields read_fields(std::string_view text) {
-  date_reading reading = read_date(text);
+// The month, day and year (in full) as the fixed positions read them: the
+// 7-character form as if a '0' stood in front, fields at characters 1, 4
+// and 7, a two-digit year through the 1950 to 2049 window.
+date_fields fixed_fields(std::string_view text) {
+  century_reading reading = without_century(text);
   fixed_text<17> work;
   if (reading.text.size() == 7) {
     char padded[8] = {'0'};
@@ -119,20 +122,102 @@ date_fields read_fields(std::string_view text) {
   std::int32_t year = field_value(work.view(), 7);
   if (reading.full_year) {
     year = *reading.full_year;
-  } else if (year >= 50 && year <= 99) {
-    year += 1900;
   } else {
-    year += 2000;
+    year = widened_year(year);
   }
   return {month, day, year};
 }
 
+// A run of digits from `at`, its value and its length.
+struct digit_run {
+  std::int32_t value = 0;
+  std::size_t size = 0;
+};
+digit_run digits_from(std::string_view text, std::size_t at) {
+  digit_run run;
+  while (at + run.size < text.size() && is_digit(text[at + run.size]) && run.size < 5) {
+    run.value = run.value * 10 + (text[at + run.size] - '0');
+    ++run.size;
+  }
+  return run;
+}
+
+std::size_t blanks_from(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ') {
+    ++at;
+  }
+  return at;
+}
+
+bool is_separator(char c) {
+  return c == '/' || c == '\'' || c == '-' || c == '.';
+}
+
+// "2022-09-23": the year's four digits at `at`, then "-", one or two digits
+// of the month, "-", one or two digits of the day, and no digit after them.
+std::optional<date_fields> iso_form(std::string_view text, std::size_t at) {
+  digit_run year = digits_from(text, at);
+  at += year.size;
+  if (year.size != 4 || at >= text.size() || text[at] != '-') {
+    return std::nullopt;
+  }
+  digit_run month = digits_from(text, ++at);
+  at += month.size;
+  if (month.size < 1 || month.size > 2 || at >= text.size() || text[at] != '-') {
+    return std::nullopt;
+  }
+  digit_run day = digits_from(text, ++at);
+  if (day.size < 1 || day.size > 2) {
+    return std::nullopt;
+  }
+  return date_fields{month.value, day.value, year.value};
+}
+
+// "6/1/94", "12/5/93", "6/1'94", "12/5/2003": one or two digits of the
+// month, a separator, blanks, one or two digits of the day, a separator,
+// blanks, two or four digits of the year, and no digit after them.
+std::optional<date_fields> separator_form(std::string_view text) {
+  std::size_t at = blanks_from(text, 0);
+  digit_run month = digits_from(text, at);
+  if (month.size == 4) {
+    return iso_form(text, at);
+  }
+  at += month.size;
+  if (month.size < 1 || month.size > 2 || at >= text.size() || !is_separator(text[at])) {
+    return std::nullopt;
+  }
+  at = blanks_from(text, at + 1);
+  digit_run day = digits_from(text, at);
+  at += day.size;
+  if (day.size < 1 || day.size > 2 || at >= text.size() || !is_separator(text[at])) {
+    return std::nullopt;
+  }
+  at = blanks_from(text, at + 1);
+  digit_run year = digits_from(text, at);
+  if (year.size == 2) {
+    return date_fields{month.value, day.value, widened_year(year.value)};
+  }
+  if (year.size == 4) {
+    return date_fields{month.value, day.value, year.value};
+  }
+  return std::nullopt;
+}
+
 std::int32_t date_day_number(std::string_view text) {
-  date_fields fields = read_fields(text);
+  date_fields fields = read_date_fields(text).fields;
   return day_number(fields.month, fields.day, fields.year);
 }
 
 }  // namespace
+
+date_reading read_date_fields(std::string_view text) {
+  std::optional<date_fields> by_separators = separator_form(text);
+  if (!by_separators) {
+    return {fixed_fields(text), false};
+  }
+  // Where both readings agree the text reads, and keys, as it always has.
+  return {*by_separators, !(fixed_fields(text) == *by_separators)};
+}
 
 char* put_iso_date(char* to, std::string_view text) {
   // The fields as day_span reads them; only a text that holds a month, a
@@ -140,9 +225,8 @@ char* put_iso_date(char* to, std::string_view text) {
   if (text.size() < 6) {
     return to;
   }
-  date_fields fields = read_fields(text);
-  if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 ||
-      fields.year < 0 || fields.year > 9999) {
+  date_fields fields = read_date_fields(text).fields;
+  if (!is_calendar_date(fields)) {
     return to;
   }
   auto put_digits = [&to](std::int32_t value, int count) {
@@ -166,7 +250,22 @@ std::int16_t day_span(std::string_view later, std::string_view earlier) {
 }
 
 fixed_text<5> month_key(std::string_view text) {
-  date_reading reading = read_date(text);
+  date_reading date = read_date_fields(text);
+  if (date.by_separators) {
+    // The month without padding and the two-digit year, as the 7- and
+    // 8-character texts of an exporter that does not pad give them.
+    char key[5];
+    std::size_t size = 0;
+    if (date.fields.month >= 10) {
+      key[size++] = static_cast<char>('0' + date.fields.month / 10);
+    }
+    key[size++] = static_cast<char>('0' + date.fields.month % 10);
+    key[size++] = '/';
+    key[size++] = static_cast<char>('0' + date.fields.year / 10 % 10);
+    key[size++] = static_cast<char>('0' + date.fields.year % 10);
+    return fixed_text<5>({key, size});
+  }
+  century_reading reading = without_century(text);
   std::string_view reduced = reading.text.view();
   static constexpr std::size_t short_form[] = {1, 2, 6, 7};
   static constexpr std::size_t long_form[] = {1, 2, 3, 7, 8};
