@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tolb/export_stream.h"
 #include "tolb/payment_marks.h"
@@ -17,12 +19,21 @@ enum class export_verdict {
   read_error,   // a read or a repositioning of the export failed
 };
 
+// A word of the debits' check numbers and how many debits carry it.
+struct check_word {
+  std::string word;
+  std::int64_t count = 0;
+};
+
 struct export_check_result {
   export_verdict verdict = export_verdict::read_error;
   // The characters of the pieces up to and with the header's.
   std::int64_t chars_read = 0;
   // The byte offset just behind the piece that holds the header.
   std::uint64_t header_position = 0;
+  // With no_payments: the three words the debits' check numbers carry most
+  // often, most frequent first (fewer when there are fewer).
+  std::vector<check_word> frequent_words;
 };
 
 // Reads the export from its start for the "!Type:Bank" header and then for

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "input/check_words.h"
+
 namespace tolb {
 namespace {
 
@@ -56,17 +58,20 @@ export_check_result check_export_file(export_stream& reader, const payment_marks
     return result;
   }
   bool marker_found = false;
+  check_word_tally words;
   while (pieces.next(line)) {
     if (holds_payment_marker(line, marks)) {
       marker_found = true;
       break;
     }
+    words.take(line);
   }
   if (pieces.failed()) {
     return result;
   }
   if (!marker_found) {
     result.verdict = export_verdict::no_payments;
+    result.frequent_words = words.most_frequent(3);
     return result;
   }
   if (!reader.seek(result.header_position)) {

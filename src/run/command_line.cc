@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "tolb/banner.h"
@@ -105,6 +106,20 @@ void open_export(run_state& run) {
   run.export_reader.emplace(*run.export_file);
 }
 
+// What the debits' check numbers hold instead of a payment mark, and the
+// --mark that the most frequent of them would be.
+void show_check_words(run_state& run, const std::vector<check_word>& words) {
+  if (words.empty()) {
+    return;
+  }
+  std::string line = "\r\nCheck numbers in it: ";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + words[i].word + ' ' + std::to_string(words[i].count);
+  }
+  line += " - try --mark " + words.front().word;
+  run.sys.console.write(line);
+}
+
 // The export must be a bank account's register holding electronic
 // payments; the stream is left behind its header.
 void check_export(run_state& run) {
@@ -119,6 +134,7 @@ void check_export(run_state& run) {
       stop_on_error(run);
     case export_verdict::no_payments:
       show_message(run, MSG_NO_PAYMENTS);
+      show_check_words(run, result.frequent_words);
       stop_on_error(run);
     case export_verdict::read_error:
       break;

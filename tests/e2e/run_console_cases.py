@@ -77,6 +77,57 @@ def symbolic_link(target):
     return ("symlink", target)
 
 
+def hint(counts):
+    """The line that names the debits' most frequent check-number words."""
+    first = counts.split(b" ")[0]
+    return b"\r\nCheck numbers in it: " + counts + b" - try --mark " + first
+
+
+def debits(*numbers, header=b"!Type:Bank\n"):
+    """An export of one debit for each check number given."""
+    return header + b"".join(b"D 1/15/93\nT-10.00\nN" + n + b"\nPSHOP\n^\n"
+                             for n in numbers)
+
+
+# The counting rules of the hint: each export, and the counts its line
+# shows (None: no line at all).
+HINT_CASES = [
+    ("most frequent first, three at the most",
+     debits(b"EFT", b"ATM", b"EFT", b"TXFR", b"EFT", b"ATM", b"DEP", b"DEP"),
+     b"EFT 3, ATM 2, DEP 2"),
+    ("equal counts in byte order", debits(b"atm", b"EFT", b"ATM", b"Zelle"),
+     b"ATM 1, EFT 1, Zelle 1"),
+    ("fewer words than three", debits(b"ONLINE", b"ONLINE"), b"ONLINE 2"),
+    ("all digits is no word", debits(b"1042", b"1043", b"12A"), b"12A 1"),
+    ("none but numbers: no line", debits(b"1042", b"1043"), None),
+    ("credits do not count",
+     b"!Type:Bank\nD 1/15/93\nT10.00\nNDEP\n^\n"
+     b"D 1/15/93\nT-10.00\nT10.00\nNXFER\n^\n"
+     b"D 1/15/93\nT10.00\nT-5.00\nNATM\n^\n", b"ATM 1"),
+    ("a record without an amount does not count",
+     b"!Type:Bank\nD 1/15/93\nNDEP\n^\n", None),
+    ("13 characters count, 14 do not",
+     debits(b"ABCDEFGHIJKLM", b"ABCDEFGHIJKLMN", b"ABCDEFGHIJKLMNOP"),
+     b"ABCDEFGHIJKLM 1"),
+    ("the word ends at a blank or a tab",
+     debits(b"EFT 1042", b"EFT\t1043", b" ATM", b"\tATM"), b"EFT 2"),
+    ("a word is cut with its check number at 14 characters",
+     debits(b"ABCDEFGHIJKLM XYZ"), b"ABCDEFGHIJKLM 1"),
+    ("bytes outside printable ASCII make no word",
+     debits(b"EFT\xc9", b"EFT\x7f", b"EFT\x0b1"), None),
+    ("the last N line counts",
+     b"!Type:Bank\nD 1/15/93\nT-10.00\nNATM\nNEFT\n^\n", b"EFT 1"),
+    ("records after a '!' line do not count",
+     debits(b"EFT") + b"!Account\n" + debits(b"ATM", b"ATM", header=b""),
+     b"EFT 1"),
+    ("a record without '^' does not count",
+     debits(b"EFT") + b"D 1/15/93\nT-10.00\nNATM\n", b"EFT 1"),
+    ("CR LF line ends", debits(b"EFT").replace(b"\n", b"\r\n"), b"EFT 1"),
+    ("a word before the header does not count",
+     debits(b"ATM", header=b"") + debits(b"EFT"), b"EFT 1"),
+]
+
+
 def normal(export_shown=b"A.QIF", report_shown=b"Tolb.rpt", before=b""):
     """Console of a run that reaches its normal end."""
     return BANNER + before + scan(export_shown) + normal_end(report_shown)
@@ -135,7 +186,7 @@ CASES = [
          stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
     dict(name="markers in lower case do not count", args=["a.qif"],
          export=b"!Type:Bank\nD 1/15/93\nT-10.00\nNe-pmt\nMfixed >>>>\n^\n",
-         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+         stdout=BANNER + error_stop(NO_PAYMENTS, hint(b"e-pmt 1")), status=1),
     dict(name="refused export asks nothing and keeps the report",
          args=["a.qif"], export=b"!Type:Bank\nD 1/15/93\n^\n",
          files={"Tolb.rpt": OLD_REPORT}, stdin=b"y",
@@ -293,15 +344,20 @@ CASES = [
     # --- the run's own marks -------------------------------------------------
     dict(name="a word of the program's own is no payment without --mark",
          export=marked("EFT"), args=["a.qif"],
-         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+         stdout=BANNER + error_stop(NO_PAYMENTS, hint(b"EFT 1")), status=1),
     *[dict(name="--mark %r finds the payment" % word, export=marked(word),
            args=["--mark", word, "a.qif", "r.rpt"], report="r.rpt",
            stdout=normal(report_shown=b"R.RPT"), status=0,
            report_state="written")
       for word in GOOD_WORDS],
+    *[dict(name="hint: " + name, export=export, args=["a.qif"],
+           stdout=BANNER + error_stop(NO_PAYMENTS,
+                                      hint(counts) if counts else b""),
+           status=1)
+      for name, export, counts in HINT_CASES],
     dict(name="--mark is looked for in the letter case typed",
          export=marked("EFT"), args=["--mark", "eft", "a.qif"],
-         stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
+         stdout=BANNER + error_stop(NO_PAYMENTS, hint(b"EFT 1")), status=1),
     *[dict(name="--mark %r shows the usage screen" % word, export=marked("EFT"),
            args=["--mark", word, "a.qif"], stdout=USAGE, status=1)
       for word in BAD_WORDS],
