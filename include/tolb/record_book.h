@@ -26,8 +26,9 @@ inline constexpr std::int64_t k_progress_every = 50;
 // book and reserved in the report, so that the report is written out at the
 // same points whatever the text.
 inline constexpr std::size_t k_detail_text_room = 256;
-// The longest CSV row: its fields at their longest with every byte a quote
-// doubled, the commas and the line end, stay inside this.
+// The longest CSV row: its fields at their longest with every byte three
+// in UTF-8 (more than a quote doubled takes), the quotes, the "'" before a
+// formula, the commas and the line end, stay inside this (about 690).
 inline constexpr std::size_t k_csv_row_room = 768;
 
 // Each record of a book: its ends in the book's pieces, characters,

@@ -8,6 +8,7 @@
 #include "tolb/payee_ledger.h"
 #include "tolb/report_pages.h"
 #include "tolb/text_search.h"
+#include "tolb/utf8.h"
 
 namespace tolb {
 namespace {
@@ -59,24 +60,60 @@ char* put_detail_start(char* to, const record_fields& record, std::string_view a
   return to + 2;
 }
 
+// The bytes of a CSV field as UTF-8, its quotes doubled when it is quoted.
+char* put_csv_bytes(char* to, std::string_view text, bool quoted) {
+  while (!text.empty()) {
+    auto byte = static_cast<unsigned char>(text.front());
+    if (byte < 0x80) {
+      if (quoted && byte == '"') {
+        *to++ = '"';
+      }
+      *to++ = static_cast<char>(byte);
+      text.remove_prefix(1);
+    } else if (std::size_t size = utf8_sequence(text); size != 0) {
+      to = put_text(to, text.substr(0, size));
+      text.remove_prefix(size);
+    } else {
+      to = put_utf8(to, cp1252_code(byte));
+      text.remove_prefix(1);
+    }
+  }
+  return to;
+}
+
+// A text that a spreadsheet would take for a formula.
+bool starts_like_formula(std::string_view text) {
+  return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
+                           text[0] == '\t' || text[0] == '\r');
+}
+
+// Which fields are texts a spreadsheet must not read as formulas.
+enum class csv_field { figure, text };
+
 // One field of a CSV row: quoted when it holds a comma, a quote or a line
-// end, its quotes doubled; the bytes as the export has them.
-char* put_csv_field(char* to, std::string_view text) {
+// end, its quotes doubled; in UTF-8, so that one file never mixes two
+// encodings; a text that begins like a formula behind a "'".
+char* put_csv_field(char* to, std::string_view text, csv_field kind = csv_field::figure) {
   bool quoted = false;
+  bool ascii = true;
   for (char c : text) {
     quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    ascii &= static_cast<unsigned char>(c) < 0x80;
   }
-  if (!quoted) {
+  bool guarded = kind == csv_field::text && starts_like_formula(text);
+  if (!quoted && ascii && !guarded) {
     return put_text(to, text);
   }
-  *to++ = '"';
-  for (char c : text) {
-    if (c == '"') {
-      *to++ = '"';
-    }
-    *to++ = c;
+  if (quoted) {
+    *to++ = '"';
   }
-  *to++ = '"';
+  if (guarded) {
+    *to++ = '\'';
+  }
+  to = put_csv_bytes(to, text, quoted);
+  if (quoted) {
+    *to++ = '"';
+  }
   return to;
 }
 
@@ -108,10 +145,10 @@ char* put_csv_row(char* to, const record_fields& record, const csv_row& row) {
     *to++ = 'X';
   }
   *to++ = ',';
-  to = put_csv_field(to, record.payee_whole);
+  to = put_csv_field(to, record.payee_whole, csv_field::text);
   *to++ = ',';
   if (row.xmit) {
-    to = put_csv_field(to, first_word(record.address));
+    to = put_csv_field(to, first_word(record.address), csv_field::text);
     *to++ = ',';
     to = quick_iso_date(to, rest_after_first_word(record.address).substr(0, 15));
     *to++ = ',';
@@ -122,7 +159,7 @@ char* put_csv_row(char* to, const record_fields& record, const csv_row& row) {
   }
   *to++ = ',';
   if (row.stopped) {
-    to = put_csv_field(to, record.stop_note);
+    to = put_csv_field(to, record.stop_note, csv_field::text);
   }
   return put_line_feed(to);
 }

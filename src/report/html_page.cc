@@ -62,6 +62,16 @@ std::string cell(std::string_view html, bool figure = false) {
 
 constexpr std::size_t k_detail_columns = 9;
 
+// The CSV puts a "'" before a payee, confirmation or stop note that a
+// spreadsheet would take for a formula; the page shows the text itself.
+void drop_formula_guard(std::string& field, std::size_t column) {
+  bool text_column = column == 4 || column == 5 || column == 8;
+  if (text_column && field.size() >= 2 && field[0] == '\'' &&
+      std::string_view("=+-@\t\r").find(field[1]) != std::string_view::npos) {
+    field.erase(0, 1);
+  }
+}
+
 // One CSV row made by the record book (commas between the fields, quoted
 // ones with their quotes doubled) as a table row; the amount and the lead
 // days are figures.
@@ -86,6 +96,7 @@ void append_detail_row(std::string& to, std::string_view row, std::string& field
       }
     }
     ++at;
+    drop_formula_guard(field, column);
     to += column == 2 || column == 7 ? "<td class=\"n\">" : "<td>";
     append_html_text(to, field);
     to += "</td>";

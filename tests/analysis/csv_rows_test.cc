@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "tolb/utf8.h"
 
 namespace tolb {
 namespace {
@@ -56,10 +57,83 @@ TEST(csv_rows, each_field_as_the_file_stores_it) {
       {"a payee longer than a piece keeps the first piece's text",
        {"D 1/15/93", "T-10.00", "NE-PMT", "P" + long_payee},
        "transmitted,1993-01-15,10.00,," + long_payee.substr(0, 95) + ",,,,\r\n"},
+      // Texts a spreadsheet would take for a formula get a "'" in front;
+      // figures and dates are written as before.
+      {"a formula in the payee",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "P=HYPERLINK(\"http://x\",\"y\")"},
+       "transmitted,1993-01-15,10.00,,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",,,,\r\n"},
+      {"each formula start, in each text field",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "P+1", "A@SUM-1-2     1/14/93"},
+       "transmitted,1993-01-15,10.00,,'+1,'@SUM-1-2,1993-01-14,1,\r\n"},
+      {"a minus",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "P-2+3"},
+       "transmitted,1993-01-15,10.00,,'-2+3,,,,\r\n"},
+      {"a tab",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "P\tX"},
+       "transmitted,1993-01-15,10.00,,'\tX,,,,\r\n"},
+      {"a formula in the stop note",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "PGAS", "M(Confirm:12345) =1+2 stopped"},
+       "transmitted,1993-01-15,10.00,,GAS,,,,\r\n"
+       "stopped,1993-01-15,0.00,,GAS,,,,'=1+2 stopped\r\n"},
+      {"a formula sign inside the text is left alone",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "PA=B"},
+       "transmitted,1993-01-15,10.00,,A=B,,,,\r\n"},
+      // One encoding in the file: UTF-8 kept, other bytes read as
+      // Windows-1252, the unassigned ones as U+FFFD.
+      {"Windows-1252 beside UTF-8",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "PCAF\xC9 \xE2\x82\xAC \x80 \xC3\xA9 \x81"},
+       "transmitted,1993-01-15,10.00,,CAF\xC3\x89 \xE2\x82\xAC \xE2\x82\xAC \xC3\xA9 "
+       "\xEF\xBF\xBD,,,,\r\n"},
+      {"a sequence cut by the stop note's end",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "PGAS",
+        "M(Confirm:12345) " + std::string(48, 'x') + "\xC3\xA9"},
+       "transmitted,1993-01-15,10.00,,GAS,,,,\r\n"
+       "stopped,1993-01-15,0.00,,GAS,,,," +
+           std::string(48, 'x') + "\xC3\x83\r\n"},
+      // Dates the calendar does not have are left empty; dates without
+      // padding and ISO dates read by their separators.
+      {"no day of the calendar",
+       {"D2/30/93", "T-10.00", "NE-PMT", "PGAS", "A77-1-2       6/31/93"},
+       "transmitted,,10.00,,GAS,77-1-2,,-121,\r\n"},
+      {"dates without padding",
+       {"D12/5/93", "T-10.00", "NE-PMT", "PGAS", "A77-1-2       12/1/93"},
+       "transmitted,1993-12-05,10.00,,GAS,77-1-2,1993-12-01,4,\r\n"},
+      {"ISO dates",
+       {"D2022-09-23", "T-10.00", "NE-PMT", "PGAS", "A7/7/1-2      2022-09-20"},
+       "transmitted,2022-09-23,10.00,,GAS,7/7/1-2,2022-09-20,3,\r\n"},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(csv_rows_of(c.record), c.rows);
+  }
+}
+
+// Whatever bytes the export's texts hold, the file is valid UTF-8.
+TEST(csv_rows, the_file_is_utf8_whatever_the_export_holds) {
+  std::string bytes = "!Type:Bank\n";
+  std::uint32_t seed = 12345;
+  auto random_text = [&seed](std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245 + 12345;
+      char c = static_cast<char>(seed >> 16);
+      text += c == '\n' || c == '\r' || c == '\0' || c == '\x1a' ? 'x' : c;
+    }
+    return text;
+  };
+  for (int i = 0; i < 400; ++i) {
+    bytes += "D 1/15/93\nT-10.00\nNE-PMT\nP" + random_text(1 + i % 90) + "\nA" + random_text(40) +
+             "-/-/ 1/14/93\nM(Confirm:12345) " + random_text(60) + "\n^\n";
+  }
+  testing::fake_platform fake;
+  fake.files.files["a.qif"] = bytes;
+  ASSERT_EQ(fake.run({"--csv", "p.csv", "a.qif", "r.rpt"}), 0) << fake.console.text();
+  std::string_view csv = fake.files.files["p.csv"];
+  ASSERT_GT(csv.size(), 400 * 100u);
+  while (!csv.empty()) {
+    std::size_t size = static_cast<unsigned char>(csv[0]) < 0x80 ? 1 : utf8_sequence(csv);
+    ASSERT_NE(size, 0u) << "not UTF-8 at byte " << fake.files.files["p.csv"].size() - csv.size();
+    csv.remove_prefix(size);
   }
 }
 

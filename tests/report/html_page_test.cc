@@ -191,6 +191,19 @@ TEST_F(page_fixture, no_line_tells_of_rows_left_out_below_the_cap) {
   EXPECT_NE(html.find("<td>NOTE</td>"), std::string::npos);
 }
 
+// The "'" that keeps a spreadsheet from reading a text as a formula is the
+// CSV's own: the page shows the text as the export has it.
+TEST_F(page_fixture, texts_show_without_the_csv_formula_guard) {
+  page.detail_rows(
+      "stopped,1993-01-15,0.00,,'=SUM(A1),'+12,,,'-NOTE\r\n"
+      "stopped,1993-01-15,0.00,,'PLAIN,'x,,,'\r\n",
+      2);
+  std::string html = finish();
+  EXPECT_NE(html.find("<td>=SUM(A1)</td><td>+12</td><td></td><td class=\"n\"></td><td>-NOTE</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td>&#39;PLAIN</td><td>&#39;x</td>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolb
 
