@@ -69,12 +69,12 @@ def roughen(data, seed):
     return text
 
 
-def make_exports(workdir):
+def make_exports(workdir, dates):
     paths = []
     for name, arguments, rough in CASES:
         path = os.path.join(workdir, name + ".qif")
-        subprocess.run([sys.executable, GENERATOR, "--output", path]
-                       + arguments, check=True)
+        subprocess.run([sys.executable, GENERATOR, "--output", path,
+                        "--dates", dates] + arguments, check=True)
         if rough:
             with open(path, "rb") as f:
                 data = f.read()
@@ -97,11 +97,20 @@ def make_exports(workdir):
     return paths
 
 
-def run(binary, export, report):
+def run(binary, export, report, csv, workers):
+    options = ["--csv", csv] if csv else []
+    env = dict(os.environ)
+    if workers is not None:
+        env["TOLB_WORKERS"] = str(workers)
     with open(os.devnull, "rb") as stdin:
-        result = subprocess.run([binary, export, report], stdin=stdin,
-                                capture_output=True)
+        result = subprocess.run([binary] + options + [export, report],
+                                stdin=stdin, capture_output=True, env=env)
     return result.returncode, result.stdout
+
+
+def same_file(a, b):
+    return (os.path.exists(a) == os.path.exists(b) and
+            (not os.path.exists(a) or filecmp.cmp(a, b, shallow=False)))
 
 
 def main(argv=None):
@@ -114,11 +123,19 @@ def main(argv=None):
                         help="a further export, compared as it is and with "
                              "an electronic-payment mark appended, so that "
                              "a bank export without one is scanned too")
+    parser.add_argument("--csv", action="store_true",
+                        help="also write and compare the CSV file")
+    parser.add_argument("--workers", action="append", type=int, default=[],
+                        help="run with TOLB_WORKERS=N (repeatable; default: "
+                             "as the machine decides)")
+    parser.add_argument("--dates", choices=("padded", "unpadded", "iso"),
+                        default="padded",
+                        help="the date form of the generated exports")
     parser.add_argument("--workdir", default=None)
     args = parser.parse_args(argv)
 
     with tempfile.TemporaryDirectory(dir=args.workdir) as workdir:
-        exports = make_exports(workdir) + args.export
+        exports = make_exports(workdir, args.dates) + args.export
         for export in args.with_marker:
             marked = os.path.join(workdir, "marked-" + os.path.basename(export))
             with open(export, "rb") as f:
@@ -127,28 +144,35 @@ def main(argv=None):
                 f.write(data + b"\r\nNE-PMT\r\n")
             exports += [export, marked]
         failures = 0
+        runs = 0
         for export in exports:
-            got = []
-            for tag, binary in (("ref", args.reference),
-                                ("new", args.candidate)):
-                report = os.path.join(workdir, "report-%s.rpt" % tag)
-                if os.path.exists(report):
-                    os.remove(report)
-                status, console = run(binary, export, report)
-                # The console names the report; both runs name it alike.
-                console = console.replace(b"REPORT-" + tag.upper().encode(),
-                                          b"REPORT")
-                got.append((status, console, report))
-            (s1, c1, r1), (s2, c2, r2) = got
-            same_report = (os.path.exists(r1) == os.path.exists(r2) and
-                           (not os.path.exists(r1) or
-                            filecmp.cmp(r1, r2, shallow=False)))
-            same = s1 == s2 and c1 == c2 and same_report
-            size = os.path.getsize(r1) if os.path.exists(r1) else 0
-            print("%-4s %-40s status %d, report %d bytes"
-                  % ("ok" if same else "DIFF", os.path.basename(export), s1,
-                     size))
-            failures += not same
+            for workers in args.workers or [None]:
+                got = []
+                for tag, binary in (("ref", args.reference),
+                                    ("new", args.candidate)):
+                    report = os.path.join(workdir, "report-%s.rpt" % tag)
+                    csv = (os.path.join(workdir, "rows-%s.csv" % tag)
+                           if args.csv else None)
+                    for path in (report, csv):
+                        if path and os.path.exists(path):
+                            os.remove(path)
+                    status, console = run(binary, export, report, csv,
+                                          workers)
+                    # The console names the report; both runs name it alike.
+                    console = console.replace(
+                        b"REPORT-" + tag.upper().encode(), b"REPORT")
+                    got.append((status, console, report, csv))
+                (s1, c1, r1, v1), (s2, c2, r2, v2) = got
+                same = (s1 == s2 and c1 == c2 and same_file(r1, r2) and
+                        (not args.csv or same_file(v1, v2)))
+                size = os.path.getsize(r1) if os.path.exists(r1) else 0
+                print("%-4s %-40s %-10s status %d, report %d bytes"
+                      % ("ok" if same else "DIFF", os.path.basename(export),
+                         "" if workers is None else "workers %d" % workers,
+                         s1, size))
+                failures += not same
+                runs += 1
+        exports = [None] * runs
         print("%d of %d exports differ" % (failures, len(exports)))
         return 1 if failures else 0
 

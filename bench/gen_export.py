@@ -136,6 +136,11 @@ def parse_args(argv):
                       const="\r\n", help="CR LF line ends (the default)")
     ends.add_argument("--lf", dest="eol", action="store_const", const="\n",
                       help="LF line ends")
+    parser.add_argument("--dates", choices=("padded", "unpadded", "iso"),
+                        default="padded",
+                        help="padded: \" 1/ 5/93\" (the default); unpadded: "
+                             "\"1/5/93\" as programs of today write them; "
+                             "iso: \"1993-01-05\"")
     parser.add_argument("--seed", type=int, default=1, metavar="S",
                         help="random seed (default 1)")
     parser.add_argument("--output", default="-", metavar="PATH",
@@ -203,12 +208,24 @@ def generate(args, write):
     # Dates: the D line and the transmission-date tail of every day.
     first = datetime.date(1950, 1, 1)
     days = (datetime.date(2050, 1, 1) - first).days
-    d_lines, x_tails = [], []
+    d_lines, x_tails, note_days = [], [], []
     for n in range(days):
         d = first + datetime.timedelta(days=n)
         yy = d.year % 100
-        d_lines.append("D%2d/%2d/%02d%s" % (d.month, d.day, yy, eol))
-        x_tails.append("%2d/%02d/%02d%s" % (d.month, d.day, yy, eol))
+        padded_tail = "%2d/%02d/%02d%s" % (d.month, d.day, yy, eol)
+        note_days.append(padded_tail[:5])
+        if args.dates == "unpadded":
+            # The address keeps its length, so that it still reads as
+            # transmission data.
+            d_lines.append("D%d/%d/%02d%s" % (d.month, d.day, yy, eol))
+            x_tails.append("%8s%s" % ("%d/%d/%02d" % (d.month, d.day, yy), eol))
+        elif args.dates == "iso":
+            # The transmission data is the payment service's own text.
+            d_lines.append("D%04d-%02d-%02d%s" % (d.year, d.month, d.day, eol))
+            x_tails.append(padded_tail)
+        else:
+            d_lines.append("D%2d/%2d/%02d%s" % (d.month, d.day, yy, eol))
+            x_tails.append(padded_tail)
     restart_day = 7          # 1/08/50: leads of up to 7 days stay in range
     day = restart_day
 
@@ -326,7 +343,7 @@ def generate(args, write):
                     put((d_lines[day], "T0.00", eol, cleared[(w >> 32) & 3],
                          p_lines[p], address,
                          "M(Confirm: %05d) STOPPED %s %s%s"
-                         % ((w >> 20) % 100000, x_tails[stop_day][:5],
+                         % ((w >> 20) % 100000, note_days[stop_day],
                             STOP_NOTES[(w >> 60) % len(STOP_NOTES)], eol),
                          caret))
             elif kind == K_CHEQUE:
