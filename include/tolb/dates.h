@@ -135,6 +135,32 @@ inline std::optional<plain_date> plain_date_of(std::string_view text) {
   return plain_date{month.value, day.value, year.value + (year.value >= 50 ? 1900 : 2000), size};
 }
 
+inline bool is_date_separator(char c) {
+  // "'", "-", "." and "/" are 0x27, 0x2D, 0x2E and 0x2F.
+  unsigned from_quote = static_cast<unsigned char>(c) - 0x27u;
+  return from_quote <= 8 && ((0x1C1u >> from_quote) & 1u) != 0;
+}
+
+// 8 or 7 when the month key of the text is cut from its positions as the
+// 8- or 7-character form gives it, 0 when the general routine must make it.
+// A text whose separators stand where that form has them never reads
+// otherwise by its separators: the fields between them either read alike
+// both ways or are no separated date at all.
+inline std::size_t positional_key_form(std::string_view text) {
+  std::size_t size = text.size();
+  // Nearly every date of an export is of the 8-character form with "/".
+  if (size == 8 && text[2] == '/' && text[5] == '/') [[likely]] {
+    return 8;
+  }
+  if (size == 8 || (size > 8 && static_cast<unsigned char>(text[8]) - unsigned{'0'} > 9)) {
+    return is_date_separator(text[2]) & is_date_separator(text[5]) ? 8 : 0;
+  }
+  if (size == 7) {
+    return is_date_separator(text[1]) & is_date_separator(text[4]) ? 7 : 0;
+  }
+  return 0;
+}
+
 inline std::optional<std::int32_t> plain_day_number(std::string_view text) {
   std::optional<plain_date> date = plain_date_of(text);
   if (!date) {
@@ -180,11 +206,11 @@ inline char* quick_iso_date(char* to, std::string_view text) {
 }
 
 // month_key(text) written into `key` (room for 5 characters), its length
-// returned: of a plain text, characters 1, 2, 6 and 7 of the 7-character
-// form, 1, 2, 3, 7 and 8 of the 8-character one.
+// returned: of a text with its separators in place, characters 1, 2, 6 and
+// 7 of the 7-character form, 1, 2, 3, 7 and 8 of the 8-character one.
 inline std::size_t quick_month_key(std::string_view text, char* key) {
-  std::optional<quick_dates_detail::plain_date> date = quick_dates_detail::plain_date_of(text);
-  if (date && date->size == 8) {
+  std::size_t shape = quick_dates_detail::positional_key_form(text);
+  if (shape == 8) {
     key[0] = text[0];
     key[1] = text[1];
     key[2] = text[2];
@@ -192,7 +218,7 @@ inline std::size_t quick_month_key(std::string_view text, char* key) {
     key[4] = text[7];
     return 5;
   }
-  if (date) {
+  if (shape == 7) {
     key[0] = text[0];
     key[1] = text[1];
     key[2] = text[5];
@@ -213,12 +239,12 @@ inline std::uint64_t packed_month_key(std::string_view text) {
     return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
   };
   constexpr int k_length_shift = 56;
-  std::optional<quick_dates_detail::plain_date> date = quick_dates_detail::plain_date_of(text);
-  if (date && date->size == 8) {
+  std::size_t shape = quick_dates_detail::positional_key_form(text);
+  if (shape == 8) {
     return at(0) | at(1) << 8 | at(2) << 16 | at(6) << 24 | at(7) << 32 |
            std::uint64_t{5} << k_length_shift;
   }
-  if (date) {
+  if (shape == 7) {
     return at(0) | at(1) << 8 | at(5) << 16 | at(6) << 24 | std::uint64_t{4} << k_length_shift;
   }
   fixed_text<5> general = month_key(text);

@@ -204,8 +204,13 @@ std::optional<date_fields> separator_form(std::string_view text) {
 }
 
 std::int32_t date_day_number(std::string_view text) {
-  date_fields fields = read_date_fields(text).fields;
-  return day_number(fields.month, fields.day, fields.year);
+  // A text of the separated form reads as its separators read it, whether
+  // or not the fixed positions agree.
+  std::optional<date_fields> fields = separator_form(text);
+  if (!fields) {
+    fields = fixed_fields(text);
+  }
+  return day_number(fields->month, fields->day, fields->year);
 }
 
 }  // namespace
