@@ -152,6 +152,36 @@ TEST(dates, iso_date_table) {
   }
 }
 
+// Texts made of the bytes that decide how a date reads, in every length
+// the short cuts take or hand on: the short cuts give what the general
+// routines give.
+TEST(quick_dates, random_texts_as_the_general_routines) {
+  constexpr std::string_view k_bytes = "0123456789 /'-.x\t";
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525 + 1013904223;
+    return seed >> 8;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    std::size_t size = 6 + next() % 6;
+    for (std::size_t j = 0; j < size; ++j) {
+      // Mostly digits, so that many texts are dates of some form.
+      text += next() % 3 != 0 ? k_bytes[next() % 10] : k_bytes[next() % k_bytes.size()];
+    }
+    char key[5];
+    std::size_t key_size = quick_month_key(text, key);
+    ASSERT_EQ(std::string(key, key_size), std::string(month_key(text).view()))
+        << "'" << text << "'";
+    ASSERT_EQ(quick_day_span(text, " 1/ 5/93"), day_span(text, " 1/ 5/93")) << "'" << text << "'";
+    char quick[16];
+    char general[16];
+    ASSERT_EQ(std::string(quick, static_cast<std::size_t>(quick_iso_date(quick, text) - quick)),
+              std::string(general, static_cast<std::size_t>(put_iso_date(general, text) - general)))
+        << "'" << text << "'";
+  }
+}
+
 TEST(quick_dates, packed_month_keys_equal_when_the_keys_are) {
   std::vector<std::string> texts = date_texts();
   for (std::size_t i = 0; i < texts.size(); ++i) {
