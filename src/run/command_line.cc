@@ -336,6 +336,7 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
   if (html) {
     outputs.push_back(
         {"HTML file", run.html_path, run.html_name, run.html, stop_on_html_write_error});
+    run.html.reserve_figures();
   }
   open_outputs(run, outputs);
   if (csv) {
