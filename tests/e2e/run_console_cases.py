@@ -61,6 +61,7 @@ OLD_PAGE = b"<!DOCTYPE html><title>an earlier page</title>\n"
 PAGE_START = b"<!DOCTYPE html>"
 # Only a page written to its end holds this element.
 PAGE_WHOLE = b'<footer id="whole">'
+PAGE_END = b"</body>\n</html>\n"
 CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
               b"lead_days,stop_note\r\n")
 
@@ -417,6 +418,52 @@ CASES = [
          stdout=BANNER + error_stop(b"\r\nError: Cannot open CSV file ''"),
          status=1, report_state="created"),
 
+    # Every output is emptied before the scan, not only the report: an
+    # earlier, longer file keeps no tail.
+    dict(name="existing CSV file longer than the new one is emptied first",
+         args=["--csv", "pay.csv", "a.qif", "r.rpt"], report="r.rpt", csv="pay.csv",
+         files={"pay.csv": b"an,earlier,longer,file\r\n" * 40000}, stdin=b"y",
+         stdout=BANNER + overwrite_question(b"PAY.CSV") + b"y"
+         + normal(report_shown=b"R.RPT")[len(BANNER):], status=0,
+         report_state="written", csv_state="written", csv_rows=1),
+    dict(name="existing page longer than the new one is emptied first",
+         args=["--html", "pay.html", "a.qif", "r.rpt"], report="r.rpt", html="pay.html",
+         files={"pay.html": OLD_PAGE * 40000}, stdin=b"y",
+         stdout=BANNER + overwrite_question(b"PAY.HTML") + b"y"
+         + normal(report_shown=b"R.RPT")[len(BANNER):], status=0,
+         report_state="written", html_state="written"),
+
+    # The rules of the file table with files that do not exist yet: two
+    # spellings of one new name are one file, found once the first is made;
+    # the run stops before anything is written, the new file left empty.
+    *[dict(name="new %s named again as %s" % (first, second),
+           args=args, report=created, files={"sub": DIRECTORY},
+           stdout=BANNER + error_stop(line), status=1, report_state="created")
+      for first, second, args, created, line in (
+          ("report", "CSV file", ["--csv", "./out.csv", "a.qif", "out.csv"], "out.csv",
+           b"\r\nError: CSV file './OUT.CSV' is the output report file!"),
+          ("report", "page", ["--html", "sub/../r.rpt", "a.qif", "r.rpt"], "r.rpt",
+           b"\r\nError: HTML file 'SUB/../R.RPT' is the output report file!"),
+          # The report goes where no file is made, so that the CSV file is
+          # the one new file.
+          ("CSV file", "page", ["--csv", "p.csv", "--html", "./p.csv", "a.qif", "/dev/null"],
+           "p.csv", b"\r\nError: HTML file './P.CSV' is the CSV file!"))],
+
+    # The names of the program's own descriptors (its wake pipe) are no
+    # outputs: what went there would reach no file.
+    *[dict(name="%s named by a descriptor of the program's own (%s)" % (kind, path),
+           args=args + ["a.qif"] + ([] if kind == "report" else ["r.rpt"]) + (
+               [path] if kind == "report" else []),
+           report=path if kind == "report" else "r.rpt",
+           stdout=BANNER + error_stop(b"\r\nError: Cannot open " + line + b" '"
+                                      + path.upper().encode() + b"'"),
+           status=1, report_state="absent" if kind == "report" else "created")
+      for kind, args, path, line in (
+          ("report", [], "/proc/self/fd/3", b"output report file"),
+          ("report", [], "/dev/fd/4", b"output report file"),
+          ("CSV file", ["--csv", "/proc/self/fd/4"], "/proc/self/fd/4", b"CSV file"),
+          ("page", ["--html", "/proc/self/fd/3"], "/proc/self/fd/3", b"HTML file"))],
+
     # --- a report that cannot be written -------------------------------------
     dict(name="report is an existing directory", args=["a.qif", "out"],
          report="out", files={"out": DIRECTORY}, stdin=b"y",
@@ -713,6 +760,9 @@ def run_case(tolb, case):
             elif (PAGE_WHOLE in got) != (html_state == "written"):
                 problems.append("page %r is %s, expected %s" % (
                     html_file, "whole" if PAGE_WHOLE in got else "cut short", html_state))
+            elif html_state == "written" and not got.endswith(PAGE_END):
+                problems.append("page %r does not end as a page ends: %s"
+                                % (html_file, show(got[-200:])))
         if appeared:
             problems.append("unexpected new entries: %r" % appeared)
     finally:

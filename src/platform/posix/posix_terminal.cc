@@ -2,6 +2,7 @@
 #include "posix_terminal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -229,6 +230,16 @@ void drain_wake_descriptor() {
   char bytes[64];
   while (::read(g_wake[0], bytes, sizeof bytes) > 0) {
   }
+}
+
+bool is_own_descriptor_file(dev_t device, ino_t inode) {
+  for (int end : g_wake) {
+    struct stat info;
+    if (end >= 0 && fstat(end, &info) == 0 && info.st_dev == device && info.st_ino == inode) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool input_is_terminal() {
