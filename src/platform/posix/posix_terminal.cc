@@ -250,6 +250,11 @@ bool terminal_in_foreground() {
   return in_foreground();
 }
 
+bool output_in_foreground() {
+  pid_t group = tcgetpgrp(STDOUT_FILENO);
+  return group < 0 || group == getpgrp();
+}
+
 void enter_key_mode() {
   sigset_t block = terminal_signals();
   sigset_t previous;
