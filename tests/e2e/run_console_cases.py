@@ -45,6 +45,15 @@ def marked(word):
             % word.encode("latin-1"))
 
 
+def near_misses(word, near):
+    """One payment whose check number carries `word`, after records whose
+    check numbers hold the texts `near` (paid to NEAR MISS)."""
+    records = b"".join(b"D 1/14/93\nT-%d.00\nN%s\nPNEAR MISS\n^\n" % (5 + i, n.encode())
+                       for i, n in enumerate(near))
+    return (b"!Type:Bank\n" + records
+            + b"D 1/15/93\nT-10.00\nN%s\nPPOWER CO\n^\n" % word.encode())
+
+
 # Words that can be marks: one byte, the longest, the outermost printable
 # bytes, and option names, which after --mark are words like any other.
 GOOD_WORDS = ("EFT", "X", "BILLPAY-ONLIN", "!~", "--csv", "--")
@@ -300,6 +309,15 @@ CASES = [
            stdout=normal(report_shown=b"R.RPT"), status=0,
            report_state="written")
       for word in GOOD_WORDS],
+    # Check numbers that hold a word of --mark but for its last byte, or
+    # only at their very end but for it, count for nothing.
+    *[dict(name="--mark %r counts no check number that holds all of it but its "
+                "last byte (%s)" % (word, ", ".join(near)),
+           export=near_misses(word, near), args=["--mark", word, "a.qif", "r.rpt"],
+           report="r.rpt", stdout=normal(report_shown=b"R.RPT"), status=0,
+           report_state="written", report_has=b"POWER CO", report_lacks=b"NEAR MISS")
+      for word, near in (("DD", ("DEP", "DIV", "D")), ("EFT", ("EFX 12", "7 EF")),
+                         ("X", ("1042",)))],
     dict(name="--mark is looked for in the letter case typed",
          export=marked("EFT"), args=["--mark", "eft", "a.qif"],
          stdout=BANNER + error_stop(NO_PAYMENTS), status=1),
