@@ -664,6 +664,53 @@ class own_descriptors(tolb_case):
         self.assertEqual(report, want)
 
 
+class block_edges_moved(tolb_case):
+    """The export is read in blocks of 128 KiB from its header on, and a
+    record that a block edge cuts is carried into the next: lines of no
+    field the report uses, put right behind the header (into the first
+    record), move every edge, and the report, the CSV file and the page
+    stay the same, alone and with workers."""
+
+    def outputs(self, workers):
+        for name in ("r.rpt", "p.csv", "p.html"):
+            if os.path.exists(self.path(name)):
+                os.remove(self.path(name))
+        env = dict(os.environ, TOLB_WORKERS=str(workers))
+        proc = subprocess.run([TOLB, "--csv", "p.csv", "--html", "p.html", "a.qif", "r.rpt"],
+                              cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((proc.returncode, proc.stderr), (0, b""), proc.stdout[-300:])
+        return tuple(self.read(name) for name in ("r.rpt", "p.csv", "p.html"))
+
+    def test_every_output_alike_wherever_the_edges_fall(self):
+        generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                 "bench", "gen_export.py")
+        # Records of many lines (three address lines, memos), over 2 MiB so
+        # that workers take part, with CR LF line ends.
+        export = subprocess.run([sys.executable, generator, "--records", "45000",
+                                 "--payees", "700", "--eshare", "0.7"],
+                                stdout=subprocess.PIPE, check=True).stdout
+        self.write("a.qif", export)
+        want = self.outputs(0)
+        self.assertGreater(len(export), 20 * 128 * 1024)
+        header, _, records = export.partition(b"\n")
+        for moved in (1, 2, 3, 5, 9, 17, 31, 50, 96, 97, 98, 1000, 4095, 65537):
+            # `moved` bytes in lines of a field of no meaning, of at most 61
+            # bytes with their line ends.
+            lines = []
+            left = moved
+            while left > 0:
+                size = min(left, 61)
+                lines.append(b"Z" * (size - 1) + b"\n")
+                left -= size
+            self.write("a.qif", header + b"\n" + b"".join(lines) + records)
+            for workers in (0, 3):
+                with self.subTest(moved=moved, workers=workers):
+                    got = self.outputs(workers)
+                    for name, a, b in zip(("report", "CSV file", "page"), got, want):
+                        self.assertTrue(a == b, "the %s differs" % name)
+
+
 class shared_full_filesystem(tolb_case):
     """Report and CSV file on one small filesystem that fills: the writes
     fail in the order the run alone makes them, whatever the workers."""
