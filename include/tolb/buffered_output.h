@@ -33,6 +33,12 @@ class buffered_output {
   // run settles all of its outputs there, so that their writes fail in the
   // order they were made).
   void before_each_write_out(std::function<void()> settle) { m_settle = std::move(settle); }
+  // Runs once, before the first write-out of a full buffer (the run writes
+  // the page's head out there, so that a later failed write, after which
+  // nothing more is written, leaves the page that much).
+  void before_first_full_buffer(std::function<void()> first) { m_first_full = std::move(first); }
+  // Writes out what the buffer holds now.
+  void write_out_now() { make_room(); }
   // Waits until what was written out has reached the file, and tells
   // on_failure once when that failed.
   void settle();
@@ -64,6 +70,7 @@ class buffered_output {
 
   std::function<void()> m_on_failure;
   std::function<void()> m_settle;
+  std::function<void()> m_first_full;
   bool m_failed = false;
 };
 

@@ -16,7 +16,8 @@ inline constexpr std::string_view k_csv_header =
 
 class csv_file : public buffered_output {
  public:
-  // Appends whole rows as they stand.
+  // Appends whole rows as they stand; the file is written out only where a
+  // row ends.
   void write(std::string_view rows);
 };
 

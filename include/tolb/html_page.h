@@ -26,6 +26,12 @@ namespace tolb {
 // the report and the CSV file have them all.
 inline constexpr std::uint32_t k_page_detail_rows = 10000;
 inline constexpr std::size_t k_page_months = 1200;
+// The room the kept rows' text may take, had before the scan, so that the
+// page never asks for memory while the export is read: a run stops for
+// memory where it would without the page's growth, whatever the workers
+// and however the rows come in. Ten thousand rows of 400 bytes; rows
+// beyond it are left out as those beyond the cap are.
+inline constexpr std::size_t k_page_detail_bytes = std::size_t{4000} << 10;
 // Lead times of 0 up to this many days less one get a bar each; the last
 // bar gathers the longer ones.
 inline constexpr std::size_t k_lead_bars = 15;
@@ -35,6 +41,9 @@ class html_page : public buffered_output, public report_figures {
   // Writes the page's head, titled with the export's name, once the file
   // is attached (see buffered_output::attach).
   void begin(std::string_view export_name);
+  // Has the room for the months and the rows ahead of the scan; throws
+  // std::bad_alloc when there is none.
+  void reserve_figures();
   // Takes the opened file and begins the page.
   void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure,
               std::string_view export_name) {
@@ -94,6 +103,8 @@ class html_page : public buffered_output, public report_figures {
 
   std::string m_rows;
   std::uint32_t m_rows_kept = 0;
+  // Once a row was left out, so are all later ones.
+  bool m_rows_full = false;
   std::int64_t m_rows_left_out = 0;
 
   std::string m_payee_totals;

@@ -113,6 +113,10 @@ class output_file {
   // Empties the file as it was opened (a regular file is cut to nothing);
   // false when that failed. Called once, before the first write.
   virtual bool empty() = 0;
+  // From now on a write that fails leaves the file as it stood before that
+  // write (a regular file is cut back), so that the file ends where a
+  // whole block of the writer ended.
+  virtual void keep_whole_writes() {}
   // Closes the file; false when that failed. Called at most once.
   virtual bool close() = 0;
 };

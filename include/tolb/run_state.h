@@ -56,6 +56,8 @@ struct run_state : run_calls, analysis_state {
   std::uint64_t header_position = 0;
 
   html_page html;
+  // The page's head was written out ahead of the others' first block.
+  bool page_head_out = false;
   // The outputs opened, in the order of opening.
   std::vector<buffered_output*> outputs;
 

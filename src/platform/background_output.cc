@@ -200,6 +200,12 @@ class background_output final : public output_file {
   bool empty() override {
     return m_writer->when_idle(m_target, [](output_file& file) { return file.empty(); });
   }
+  void keep_whole_writes() override {
+    m_writer->when_idle(m_target, [](output_file& file) {
+      file.keep_whole_writes();
+      return true;
+    });
+  }
   bool close() override {
     bool written = m_writer->written_out(m_target);
     return m_writer->when_idle(m_target, [](output_file& file) { return file.close(); }) && written;

@@ -46,6 +46,11 @@ bool buffered_output::write_out() {
 }
 
 void buffered_output::make_room() {
+  if (m_first_full) {
+    auto first = std::move(m_first_full);
+    m_first_full = nullptr;
+    first();
+  }
   if (!write_out()) {
     tell_failure();
   }
@@ -80,12 +85,14 @@ bool buffered_output::close() {
   m_file.reset();
   m_on_failure = nullptr;
   m_settle = nullptr;
+  m_first_full = nullptr;
   return written && closed;
 }
 
 void buffered_output::abandon() {
   // A stop is under way: the others' failures are no longer told.
   m_settle = nullptr;
+  m_first_full = nullptr;
   if (m_file) {
     write_out();
     m_file->close();

@@ -122,6 +122,11 @@ void html_page::begin(std::string_view export_name) {
   advance_to("heading");
 }
 
+void html_page::reserve_figures() {
+  m_months.reserve(k_page_months);
+  m_rows.reserve(k_page_detail_bytes);
+}
+
 void html_page::advance_to(std::string_view stop) {
   std::string_view rest = k_page_template.substr(m_template_at);
   while (!rest.empty()) {
@@ -278,14 +283,21 @@ void html_page::lead_time(std::int16_t days) {
 
 bool html_page::detail_rows(std::string_view text, std::uint32_t rows) {
   std::size_t end = 0;
-  while (rows > 0 && m_rows_kept < k_page_detail_rows && end < text.size()) {
-    end = text.find('\n', end) + 1;
-    ++m_rows_kept;
+  while (rows > 0 && !m_rows_full && end < text.size()) {
+    std::size_t next = text.find('\n', end) + 1;
+    // The rows are kept in the order of the report: once one is left out,
+    // so is every later one.
+    if (m_rows.size() + next > k_page_detail_bytes) {
+      m_rows_full = true;
+      break;
+    }
+    end = next;
     --rows;
+    m_rows_full = ++m_rows_kept == k_page_detail_rows;
   }
   m_rows.append(text.substr(0, end));
   m_rows_left_out += rows;
-  return m_rows_kept < k_page_detail_rows;
+  return !m_rows_full;
 }
 
 void html_page::begin_listing(const run_totals& totals, const report_period& period) {

@@ -54,6 +54,15 @@ TEST(csv_rows, each_field_as_the_file_stores_it) {
       {"a pending payment has no transmission data",
        {"D 2/ 1/93", "T-7.50", "N>>>>>", "PWATER", "A1111-222-3   1/30/93"},
        "pending,1993-02-01,7.50,,WATER,,,,\r\n"},
+      {"a comma in the stop note quotes it, and keeps the columns",
+       {"D 1/15/93", "T-10.00", "NE-PMT", "PGAS CO", "A1234-567-8   1/10/93",
+        "MSTOPPED ON 1/12 (Confirm: 77-1, 78-2)"},
+       "transmitted,1993-01-15,10.00,,GAS CO,1234-567-8,1993-01-10,5,\r\n"
+       "stopped,1993-01-15,0.00,,GAS CO,,,,\"(Confirm: 77-1, 78-2)\"\r\n"},
+      {"a quote in the stop note quotes it and is doubled",
+       {"D 1/15/93", "T-10.00", "N>>>>>", "PGAS CO", "MSTOPPED ON 1/12 (Confirm: \"A\" 7)"},
+       "pending,1993-01-15,10.00,,GAS CO,,,,\r\n"
+       "stopped,1993-01-15,0.00,,GAS CO,,,,\"(Confirm: \"\"A\"\" 7)\"\r\n"},
       {"a payee longer than a piece keeps the first piece's text",
        {"D 1/15/93", "T-10.00", "NE-PMT", "P" + long_payee},
        "transmitted,1993-01-15,10.00,," + long_payee.substr(0, 95) + ",,,,\r\n"},

@@ -45,6 +45,15 @@ def marked(word):
             % word.encode("latin-1"))
 
 
+def near_misses(word, near):
+    """One payment whose check number carries `word`, after records whose
+    check numbers hold the texts `near` (paid to NEAR MISS)."""
+    records = b"".join(b"D 1/14/93\nT-%d.00\nN%s\nPNEAR MISS\n^\n" % (5 + i, n.encode())
+                       for i, n in enumerate(near))
+    return (b"!Type:Bank\n" + records
+            + b"D 1/15/93\nT-10.00\nN%s\nPPOWER CO\n^\n" % word.encode())
+
+
 # Words that can be marks: one byte, the longest, the outermost printable
 # bytes, and option names, which after --mark are words like any other.
 GOOD_WORDS = ("EFT", "X", "BILLPAY-ONLIN", "!~", "--csv", "--")
@@ -61,6 +70,7 @@ OLD_PAGE = b"<!DOCTYPE html><title>an earlier page</title>\n"
 PAGE_START = b"<!DOCTYPE html>"
 # Only a page written to its end holds this element.
 PAGE_WHOLE = b'<footer id="whole">'
+PAGE_END = b"</body>\n</html>\n"
 CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
               b"lead_days,stop_note\r\n")
 
@@ -355,6 +365,15 @@ CASES = [
                                       hint(counts) if counts else b""),
            status=1)
       for name, export, counts in HINT_CASES],
+    # Check numbers that hold a word of --mark but for its last byte, or
+    # only at their very end but for it, count for nothing.
+    *[dict(name="--mark %r counts no check number that holds all of it but its "
+                "last byte (%s)" % (word, ", ".join(near)),
+           export=near_misses(word, near), args=["--mark", word, "a.qif", "r.rpt"],
+           report="r.rpt", stdout=normal(report_shown=b"R.RPT"), status=0,
+           report_state="written", report_has=b"POWER CO", report_lacks=b"NEAR MISS")
+      for word, near in (("DD", ("DEP", "DIV", "D")), ("EFT", ("EFX 12", "7 EF")),
+                         ("X", ("1042",)))],
     dict(name="--mark is looked for in the letter case typed",
          export=marked("EFT"), args=["--mark", "eft", "a.qif"],
          stdout=BANNER + error_stop(NO_PAYMENTS, hint(b"EFT 1")), status=1),
@@ -472,6 +491,52 @@ CASES = [
          args=["--csv", "", "a.qif", "r.rpt"], report="r.rpt",
          stdout=BANNER + error_stop(b"\r\nError: Cannot open CSV file ''"),
          status=1, report_state="created"),
+
+    # Every output is emptied before the scan, not only the report: an
+    # earlier, longer file keeps no tail.
+    dict(name="existing CSV file longer than the new one is emptied first",
+         args=["--csv", "pay.csv", "a.qif", "r.rpt"], report="r.rpt", csv="pay.csv",
+         files={"pay.csv": b"an,earlier,longer,file\r\n" * 40000}, stdin=b"y",
+         stdout=BANNER + overwrite_question(b"PAY.CSV") + b"y"
+         + normal(report_shown=b"R.RPT")[len(BANNER):], status=0,
+         report_state="written", csv_state="written", csv_rows=1),
+    dict(name="existing page longer than the new one is emptied first",
+         args=["--html", "pay.html", "a.qif", "r.rpt"], report="r.rpt", html="pay.html",
+         files={"pay.html": OLD_PAGE * 40000}, stdin=b"y",
+         stdout=BANNER + overwrite_question(b"PAY.HTML") + b"y"
+         + normal(report_shown=b"R.RPT")[len(BANNER):], status=0,
+         report_state="written", html_state="written"),
+
+    # The rules of the file table with files that do not exist yet: two
+    # spellings of one new name are one file, found once the first is made;
+    # the run stops before anything is written, the new file left empty.
+    *[dict(name="new %s named again as %s" % (first, second),
+           args=args, report=created, files={"sub": DIRECTORY},
+           stdout=BANNER + error_stop(line), status=1, report_state="created")
+      for first, second, args, created, line in (
+          ("report", "CSV file", ["--csv", "./out.csv", "a.qif", "out.csv"], "out.csv",
+           b"\r\nError: CSV file './OUT.CSV' is the output report file!"),
+          ("report", "page", ["--html", "sub/../r.rpt", "a.qif", "r.rpt"], "r.rpt",
+           b"\r\nError: HTML file 'SUB/../R.RPT' is the output report file!"),
+          # The report goes where no file is made, so that the CSV file is
+          # the one new file.
+          ("CSV file", "page", ["--csv", "p.csv", "--html", "./p.csv", "a.qif", "/dev/null"],
+           "p.csv", b"\r\nError: HTML file './P.CSV' is the CSV file!"))],
+
+    # The names of the program's own descriptors (its wake pipe) are no
+    # outputs: what went there would reach no file.
+    *[dict(name="%s named by a descriptor of the program's own (%s)" % (kind, path),
+           args=args + ["a.qif"] + ([] if kind == "report" else ["r.rpt"]) + (
+               [path] if kind == "report" else []),
+           report=path if kind == "report" else "r.rpt",
+           stdout=BANNER + error_stop(b"\r\nError: Cannot open " + line + b" '"
+                                      + path.upper().encode() + b"'"),
+           status=1, report_state="absent" if kind == "report" else "created")
+      for kind, args, path, line in (
+          ("report", [], "/proc/self/fd/3", b"output report file"),
+          ("report", [], "/dev/fd/4", b"output report file"),
+          ("CSV file", ["--csv", "/proc/self/fd/4"], "/proc/self/fd/4", b"CSV file"),
+          ("page", ["--html", "/proc/self/fd/3"], "/proc/self/fd/3", b"HTML file"))],
 
     # --- a report that cannot be written -------------------------------------
     dict(name="report is an existing directory", args=["a.qif", "out"],
@@ -769,6 +834,9 @@ def run_case(tolb, case):
             elif (PAGE_WHOLE in got) != (html_state == "written"):
                 problems.append("page %r is %s, expected %s" % (
                     html_file, "whole" if PAGE_WHOLE in got else "cut short", html_state))
+            elif html_state == "written" and not got.endswith(PAGE_END):
+                problems.append("page %r does not end as a page ends: %s"
+                                % (html_file, show(got[-200:])))
         if appeared:
             problems.append("unexpected new entries: %r" % appeared)
     finally:

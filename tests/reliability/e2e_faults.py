@@ -564,6 +564,153 @@ class descriptors_run_out(tolb_case):
         self.assertGreater(refused, 0, "no limit refused the CSV file alone")
 
 
+def long_payees_export(records):
+    """Payees of 90 characters, which the CSV file keeps whole and the
+    report cuts: the CSV file grows faster than the report."""
+    parts = ["!Type:Bank\n"]
+    name = 'LONG, "QUOTED" PAYEE NAME ' * 3
+    for i in range(records):
+        parts.append(f"D 1/{1 + i % 28:2d}/93\nT-{1 + i % 900}.{i % 100:02d}\nNE-PMT\n"
+                     f"P{name}{i:06d}\nA{i:07d}-123-4  01/01/93\n^\n")
+    return "".join(parts).encode()
+
+
+class what_a_failed_write_leaves(tolb_case):
+    """Once a write has failed nothing more is written, and what is there
+    is of use: the CSV file holds whole rows, the page at least its head,
+    which says that it is cut short; alike for every number of workers."""
+
+    def run_with(self, limit, csv, workers):
+        def preexec():
+            import resource
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for name in ("r.rpt", "p.csv", "p.html"):
+            if os.path.exists(self.path(name)):
+                os.remove(self.path(name))
+        env = dict(os.environ, TOLB_WORKERS=str(workers))
+        proc = subprocess.run([TOLB, "--csv", csv, "--html", "p.html", "a.qif", "r.rpt"],
+                              cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=preexec, timeout=60)
+        self.assertEqual(proc.stderr, b"")
+        self.assertEqual(proc.returncode, 1, proc.stdout[-300:])
+        self.assertTrue(proc.stdout.endswith(b"'" + TERMINATED + GOODBYE), proc.stdout[-300:])
+        return proc.stdout
+
+    def assert_whole_rows(self, data):
+        import csv
+        import io
+        self.assertTrue(data.startswith(b"class,date,amount,"), data[:100])
+        self.assertTrue(data.endswith(b"\r\n"), data[-200:])
+        rows = list(csv.reader(io.StringIO(data.decode("latin-1"), newline="")))
+        self.assertGreater(len(rows), 1)
+        self.assertEqual({len(row) for row in rows}, {9})
+        self.assertLessEqual({row[0] for row in rows[1:]}, {"transmitted", "pending", "stopped"})
+
+    def assert_cut_page(self):
+        page = self.read("p.html")
+        self.assertTrue(page.startswith(b"<!DOCTYPE html>"), page[:100])
+        self.assertIn(b'id="cut"', page)
+        self.assertNotIn(b'id="whole"', page)
+
+    def test_each_output_that_fails_first(self):
+        cases = [
+            # The report reaches the file-size limit first.
+            ("report at the limit", big_export(60000), 1000000, "p.csv",
+             b"output report file 'R.RPT'"),
+            # The CSV file does, in the middle of a write.
+            ("CSV file at the limit", long_payees_export(30000), 1000000, "p.csv",
+             b"CSV file 'P.CSV'"),
+            ("CSV file on /dev/full", big_export(60000), None, "/dev/full",
+             b"CSV file '/DEV/FULL'"),
+        ]
+        for name, export, limit, csv, failed in cases:
+            self.write("a.qif", export)
+            consoles = set()
+            for workers in (0, 4):
+                with self.subTest(case=name, workers=workers):
+                    console = self.run_with(limit, csv, workers)
+                    consoles.add(console)
+                    self.assertIn(b"\r\nError: Cannot write " + failed, console)
+                    self.assertNotIn(b"-Done!", console)
+                    if csv == "p.csv":
+                        self.assert_whole_rows(self.read("p.csv"))
+                    self.assert_cut_page()
+            self.assertEqual(len(consoles), 1, "the consoles differ with the workers")
+
+
+class own_descriptors(tolb_case):
+    """A descriptor the run inherited is the user's, and serves as an
+    output; the program's own are refused (see the console cases)."""
+
+    def test_an_inherited_pipe_takes_the_report(self):
+        self.write("a.qif", household())
+        want = self.assert_whole_report(self.run_tolb(["a.qif", "clean.rpt"]), "clean.rpt")
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen([TOLB, "a.qif", f"/proc/self/fd/{write_end}"], cwd=self.dir,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, pass_fds=(write_end,))
+        os.close(write_end)
+        report = b""
+        while chunk := os.read(read_end, 1 << 16):
+            report += chunk
+        os.close(read_end)
+        console, errors = proc.communicate(timeout=30)
+        self.assertEqual(errors, b"")
+        self.assertEqual(proc.returncode, 0, console[-300:])
+        self.assertTrue(console.endswith(b"Output ==> /PROC/SELF/FD/%d" % write_end + GOODBYE))
+        self.assertEqual(report, want)
+
+
+class block_edges_moved(tolb_case):
+    """The export is read in blocks of 128 KiB from its header on, and a
+    record that a block edge cuts is carried into the next: lines of no
+    field the report uses, put right behind the header (into the first
+    record), move every edge, and the report, the CSV file and the page
+    stay the same, alone and with workers."""
+
+    def outputs(self, workers):
+        for name in ("r.rpt", "p.csv", "p.html"):
+            if os.path.exists(self.path(name)):
+                os.remove(self.path(name))
+        env = dict(os.environ, TOLB_WORKERS=str(workers))
+        proc = subprocess.run([TOLB, "--csv", "p.csv", "--html", "p.html", "a.qif", "r.rpt"],
+                              cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((proc.returncode, proc.stderr), (0, b""), proc.stdout[-300:])
+        return tuple(self.read(name) for name in ("r.rpt", "p.csv", "p.html"))
+
+    def test_every_output_alike_wherever_the_edges_fall(self):
+        generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                 "bench", "gen_export.py")
+        # Records of many lines (three address lines, memos), over 2 MiB so
+        # that workers take part, with CR LF line ends.
+        export = subprocess.run([sys.executable, generator, "--records", "45000",
+                                 "--payees", "700", "--eshare", "0.7"],
+                                stdout=subprocess.PIPE, check=True).stdout
+        self.write("a.qif", export)
+        want = self.outputs(0)
+        self.assertGreater(len(export), 20 * 128 * 1024)
+        header, _, records = export.partition(b"\n")
+        for moved in (1, 2, 3, 5, 9, 17, 31, 50, 96, 97, 98, 1000, 4095, 65537):
+            # `moved` bytes in lines of a field of no meaning, of at most 61
+            # bytes with their line ends.
+            lines = []
+            left = moved
+            while left > 0:
+                size = min(left, 61)
+                lines.append(b"Z" * (size - 1) + b"\n")
+                left -= size
+            self.write("a.qif", header + b"\n" + b"".join(lines) + records)
+            for workers in (0, 3):
+                with self.subTest(moved=moved, workers=workers):
+                    got = self.outputs(workers)
+                    for name, a, b in zip(("report", "CSV file", "page"), got, want):
+                        self.assertTrue(a == b, "the %s differs" % name)
+
+
 class shared_full_filesystem(tolb_case):
     """Report and CSV file on one small filesystem that fills: the writes
     fail in the order the run alone makes them, whatever the workers."""

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "fake_platform.h"
@@ -80,6 +81,41 @@ TEST_F(page_fixture, is_whole_only_when_finished) {
   EXPECT_EQ(cut.find("id=\"whole\""), std::string::npos);
   EXPECT_NE(cut.find("<title>Electronic Payments Report: a&lt;b&gt;.qif</title>"),
             std::string::npos);
+}
+
+// The notice that the page is cut short stands at its top, and a rule of
+// the page's style hides it once the element written last, after the usage
+// notes, is there: each id as the elements carry it, the notice hidden.
+TEST_F(page_fixture, the_style_hides_the_notice_only_once_the_last_element_is_there) {
+  std::string html = finish();
+  std::smatch notice;
+  ASSERT_TRUE(std::regex_search(html, notice, std::regex("<p id=\"([^\"]+)\" class=\"cut\">")));
+  std::smatch last;
+  ASSERT_TRUE(std::regex_search(html, last, std::regex("<footer id=\"([^\"]+)\">")));
+  EXPECT_LT(html.find(notice[0].str()), html.find("<h1"));
+  EXPECT_GT(html.find(last[0].str()), html.find("id=\"notes\""));
+  std::size_t style_start = html.find("<style>");
+  std::size_t style_end = html.find("</style>");
+  ASSERT_LT(style_start, style_end);
+  std::string style = html.substr(style_start, style_end - style_start);
+  // Rules as "selectors { declarations }", comments left out.
+  style = std::regex_replace(style, std::regex("/\\*[^*]*\\*+([^/*][^*]*\\*+)*/"), "");
+  std::regex rule("([^{}]+)\\{([^{}]*)\\}");
+  std::regex hides("(^|;)\\s*display\\s*:\\s*none\\s*(;|$)");
+  const std::string wanted = ":has(#" + last[1].str() + ") #" + notice[1].str();
+  bool found = false;
+  for (auto it = std::sregex_iterator(style.begin(), style.end(), rule);
+       it != std::sregex_iterator(); ++it) {
+    std::string selectors = (*it)[1].str();
+    std::string declarations = (*it)[2].str();
+    std::string trimmed = std::regex_replace(selectors, std::regex("^\\s+|\\s+$"), "");
+    if (trimmed.size() >= wanted.size() &&
+        trimmed.compare(trimmed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
+        std::regex_search(declarations, hides)) {
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found) << "no rule \"..." << wanted << " { display: none }\" in\n" << style;
 }
 
 TEST_F(page_fixture, holds_no_script_no_other_host_and_escapes_names) {

@@ -635,6 +635,55 @@ def case_fg_of_a_running_job(ctx):
     sh.win.wait_text(USER_ABORT)
 
 
+def case_ctrl_z_and_bg(ctx):
+    """Ctrl-Z, then "bg": the job in the background leaves the screen alone.
+    The figure where the line stood keeps the value it had at the stop, and
+    the closing lines come below the shell's lines, not over them."""
+    sh = shell(ctx, "ctrl_z_bg")
+    sh.report_fifo()
+    sh.line("%s big.qif r.rpt; echo $? > stopped" % shlex.quote(ctx.tolb))
+    sh.win.wait_figure()
+    sh.win.keys("C-z")
+    if int(sh.file("stopped")) != 128 + signal.SIGTSTP:
+        raise failure("the shell did not see the run stop")
+    sh.win.wait_text("Stopped")
+    at_stop = sh.win.wait_figure()
+    sh.line("bg")
+    sh.win.wait_text("big.qif r.rpt &")
+    sh.line("wait %1; echo $? > status")
+    if int(sh.file("status")) != 0:
+        raise failure("run in the background ended with " + sh.file("status").decode())
+    lines = sh.win.screen()
+    figures = [l for l in lines if FIGURE.search(l)]
+    if figures != [at_stop]:
+        raise failure("the figure moved on while the job was in the background "
+                      "(%r at the stop):\n%s" % (at_stop, "\n".join(lines)))
+    expect_below(sh, "wait %1; echo", "Processing BIG.QIF -Done!", "Output ==> R.RPT")
+
+
+def case_figure_at_the_right_margin(ctx):
+    """A name that ends the lead within the last columns of the screen, on
+    its last row: the figure stands on a line of its own and overwrites
+    itself there, rather than wrapping and scrolling once for each value."""
+    sh = shell(ctx, "margin")
+    # "Processing " and a blank around the name: the lead ends 2 columns
+    # before the margin, where "(nn%)" would wrap.
+    name = "m" * (WIDTH - 14 - 4) + ".qif"
+    os.symlink(os.path.join(ctx.work, "big.qif"), os.path.join(sh.dir, name))
+    sh.report_fifo()
+    sh.line("for i in $(seq %d); do echo; done; %s %s r.rpt; echo $? > status"
+            % (HEIGHT + 5, shlex.quote(ctx.tolb), name))
+    if int(sh.file("status")) != 0:
+        raise failure("the run ended with " + sh.file("status").decode())
+    lines = sh.win.wait_screen(repr(GOODBYE), lambda lines: any(GOODBYE in l for l in lines))
+    lead = "Processing " + name.upper()
+    at = [i for i, l in enumerate(lines) if l.rstrip() == lead]
+    strays = [l for l in lines if "%)" in l]
+    if strays or len(at) != 1 or lines[at[0] + 1] != "-Done!":
+        raise failure("the lead %r alone on its line and '-Done!' below it wanted, "
+                      "and no figure left behind:\n%s" % (lead, "\n".join(lines)))
+
+
 def case_background_run(ctx):
     """A run in the background with "tostop" set neither stops on SIGTTOU
     nor touches the terminal, and sees no key."""
@@ -644,7 +693,8 @@ def case_background_run(ctx):
             "echo $? > status; stty -g > after; stty -tostop"
             % shlex.quote(ctx.tolb))
     found = sh.file("before").decode().strip()
-    sh.win.wait_figure()
+    # A job in the background shows no figure: its line is begun.
+    sh.win.wait_text("Processing BIG.QIF")
     # Not taken by the run: it would stop it.
     sh.win.keys("Escape")
     if os.path.exists(os.path.join(sh.dir, "status")):
@@ -677,6 +727,8 @@ CASES = [
     case_overwrite_question,
     case_terminal_stop_and_continue,
     case_ctrl_z_and_fg,
+    case_ctrl_z_and_bg,
+    case_figure_at_the_right_margin,
     case_fg_of_a_running_job,
     case_background_run,
 ]

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "../background_output.h"
 #include "posix_parts.h"
@@ -51,19 +52,27 @@ class posix_output_file final : public output_file {
   }
 
   bool write(const char* data, std::size_t size) override {
+    std::uint64_t before = m_written;
     while (size > 0) {
       ssize_t written = ::write(m_fd, data, size);
       if (written < 0 && errno == EINTR) {
         continue;
       }
       if (written <= 0) {
+        // Part of the write may have reached the file (up to the file-size
+        // limit, or the last free block of a disk).
+        if (m_whole_writes) {
+          [[maybe_unused]] int ignored = ftruncate(m_fd, static_cast<off_t>(before));
+        }
         return false;
       }
       data += written;
       size -= static_cast<std::size_t>(written);
+      m_written += static_cast<std::uint64_t>(written);
     }
     return true;
   }
+  void keep_whole_writes() override { m_whole_writes = true; }
   // An empty file is left as it is: on some file systems (ext4) emptying
   // even an empty file makes its close write out everything written since.
   bool empty() override { return !m_has_content || ftruncate(m_fd, 0) == 0; }
@@ -77,6 +86,9 @@ class posix_output_file final : public output_file {
  private:
   int m_fd;
   bool m_has_content;
+  bool m_whole_writes = false;
+  // The bytes written since the file was opened (emptied, or empty then).
+  std::uint64_t m_written = 0;
 };
 
 }  // namespace
@@ -162,6 +174,14 @@ report_open_result posix_files::open_output(const std::string& path, bool furthe
   if (m_have_export && info.st_dev == m_export_device && info.st_ino == m_export_inode) {
     ::close(fd);
     result.status = report_open_status::is_export;
+    return result;
+  }
+  // A name of one of the process's own descriptors (/proc/self/fd/N, or
+  // /dev/fd/N): what went there would reach no file, and a write could wait
+  // for ever on a pipe that nobody reads. One the process inherited is the
+  // user's, and serves.
+  if (is_own_descriptor_file(info.st_dev, info.st_ino)) {
+    ::close(fd);
     return result;
   }
   if (!further) {

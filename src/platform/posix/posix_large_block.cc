@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "tolb/large_block.h"
 
@@ -11,10 +10,11 @@ namespace tolb {
 namespace {
 
 constexpr std::size_t k_page = large_block::k_system_bytes;
-// From this size on a block is a mapping of its own: when one cannot be had
-// the C library's heap is left as it was, so a block tried once more after
-// the helpers gave theirs back finds the room the run alone would find.
-constexpr std::size_t k_least_mapped = std::size_t{64} << 10;
+// Every block is a mapping of its own, however small: when one cannot be
+// had the C library's heap is left as it was. A heap that once failed to
+// grow serves later requests otherwise (and otherwise again once the
+// process has had threads), so a block tried once more after the helpers
+// gave theirs back finds exactly the room the run alone would find.
 
 std::size_t whole_pages(std::size_t bytes) {
   return (bytes + k_page - 1) / k_page * k_page;
@@ -82,11 +82,6 @@ large_block::large_block(std::size_t bytes, block_use use) {
   if (use == block_use::mapped) {
     void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     m_data = mapped == MAP_FAILED ? nullptr : mapped;
-  } else if (bytes < k_least_mapped) {
-    m_data = std::calloc(1, bytes);
-    if (m_data != nullptr && use == block_use::whole) {
-      touch_every_page(m_data, bytes);
-    }
   } else if (bytes < k_page) {
     void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     m_data = mapped == MAP_FAILED ? nullptr : mapped;
@@ -104,10 +99,8 @@ void large_block::release() {
   if (m_data == nullptr) {
     return;
   }
-  if (m_use == block_use::mapped || (m_bytes >= k_least_mapped && m_bytes < k_page)) {
+  if (m_use == block_use::mapped || m_bytes < k_page) {
     munmap(m_data, m_bytes);
-  } else if (m_bytes < k_least_mapped) {
-    std::free(m_data);
   } else {
     munmap(m_data, whole_pages(m_bytes));
   }

@@ -31,13 +31,20 @@ class posix_console final : public console_port {
   void show_end_mark(std::string_view mark) override;
 
  private:
-  // Writes the lead anew and saves the position there when the process has
-  // come back to the foreground since the line was begun.
-  void take_position_again_if_moved();
+  // Writes the lead and saves the position behind it (on a line of its
+  // own when the widest figure would not fit behind the lead).
+  void take_position();
+  // True when the saved position no longer stands where the screen does:
+  // the process came back to the foreground since, or left the line while
+  // in the background.
+  bool position_moved();
 
   bool m_terminal;
   // The progress line is begun and has no end mark yet.
   bool m_line_open = false;
+  // The process was found in the background since the position was taken:
+  // nothing was written at it, and the shell's lines may stand below it.
+  bool m_left_behind = false;
   std::string m_lead;
   figure_on_screen m_figure;
 };

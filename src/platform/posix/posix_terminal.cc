@@ -2,6 +2,7 @@
 #include "posix_terminal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -231,12 +232,27 @@ void drain_wake_descriptor() {
   }
 }
 
+bool is_own_descriptor_file(dev_t device, ino_t inode) {
+  for (int end : g_wake) {
+    struct stat info;
+    if (end >= 0 && fstat(end, &info) == 0 && info.st_dev == device && info.st_ino == inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool input_is_terminal() {
   return g_input_terminal != 0;
 }
 
 bool terminal_in_foreground() {
   return in_foreground();
+}
+
+bool output_in_foreground() {
+  pid_t group = tcgetpgrp(STDOUT_FILENO);
+  return group < 0 || group == getpgrp();
 }
 
 void enter_key_mode() {

@@ -8,6 +8,8 @@
 // no SIGCONT, and the key test takes the mode for it).
 #pragma once
 
+#include <sys/types.h>
+
 namespace tolb::posix {
 
 // Installs the handlers: SIGINT, SIGTERM and SIGHUP only note the signal and
@@ -28,12 +30,18 @@ void forget_output_descriptor(int fd);
 int wake_descriptor();
 // Empties the wake descriptor after a wait returned.
 void drain_wake_descriptor();
+// True when the file (by device and inode) is one the process opened for
+// itself, the wake pipe: such a descriptor is no output of the run.
+bool is_own_descriptor_file(dev_t device, ino_t inode);
 
 // True when standard input is a terminal.
 bool input_is_terminal();
 // True when standard input is a terminal and this process is in its
 // foreground process group.
 bool terminal_in_foreground();
+// True unless standard output is a terminal whose foreground process group
+// is another's (the process is a job in the background).
+bool output_in_foreground();
 
 // Puts the terminal in non-canonical no-echo mode (signals stay on) when it
 // is in the foreground, and keeps doing so after each SIGCONT; remembers the
