@@ -27,6 +27,8 @@ class buffered_output {
   // that then finds no memory for it.
   void reserve();
   bool is_open() const { return m_file != nullptr; }
+  // A write-out has failed, or the output was discarded.
+  bool failed() const { return m_failed; }
   // Appends the text as it stands; nothing when no file is open.
   void write_text(std::string_view text);
   // Runs before each write-out of the buffer, the close's included (the
