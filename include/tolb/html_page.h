@@ -81,6 +81,24 @@ struct month_sums {
   double total = 0.0;
   std::int64_t count = 0;
   double fee = 0.0;
+  std::int64_t blocks = 0;
+};
+
+// Every month a block's label can name (a two-digit year through the 50/49
+// window: a century), each with its sums: a block is added without a
+// search, as an export can have one for every few records.
+class page_calendar {
+ public:
+  // False when the month had a block before.
+  bool add(month_number month, double total, std::int64_t count, double fee);
+  // The months that have a block, in order.
+  std::map<month_number, month_sums> months() const;
+
+ private:
+  static constexpr month_number k_first = 1950 * 12;
+  static constexpr std::size_t k_months = 1200;
+  std::vector<month_sums> m_sums = std::vector<month_sums>(k_months);
+  std::map<month_number, month_sums> m_others;
 };
 
 class html_page : public buffered_output, public report_figures {
@@ -162,7 +180,7 @@ class html_page : public buffered_output, public report_figures {
   float m_last_fee = -1.0f;
   std::int64_t m_last_fee_cents = 0;
   // The calendar months named by the blocks, each month's blocks together.
-  std::map<month_number, month_sums> m_calendar;
+  page_calendar m_calendar;
   bool m_month_repeats = false;
   std::int64_t m_undated_blocks = 0;
 

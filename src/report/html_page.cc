@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -33,19 +34,14 @@ std::string formatted(const char* format, ...) {
   return std::string(text, size > 0 ? std::min<std::size_t>(size, sizeof text - 1) : 0);
 }
 
-// A figure printed "%.2f" in cents, with its sign.
-std::int64_t printed_cents(double value) {
-  std::string text = money(value);
-  std::int64_t cents = 0;
-  bool negative = false;
-  for (char c : text) {
-    if (c == '-') {
-      negative = true;
-    } else if (c >= '0' && c <= '9') {
-      cents = cents * 10 + (c - '0');
-    }
-  }
-  return negative ? -cents : cents;
+// A single-precision figure printed "%.2f", in cents, with its sign. A
+// float times 100 is exact in double precision, so rounding it to the
+// nearest, ties to even, rounds as printf does; no text is made, as an
+// export can have a subtotal block for every few records.
+std::int64_t printed_cents(float value) {
+  constexpr double k_most = 9e18;
+  double cents = std::nearbyint(static_cast<double>(value) * 100.0);
+  return static_cast<std::int64_t>(std::clamp(cents, -k_most, k_most));
 }
 
 // A sum of cents in dollars, grouped, with its sign.
@@ -268,6 +264,27 @@ std::vector<page_payee> largest_payees::largest_first() const {
   return payees;
 }
 
+// --- the calendar ------------------------------------------------------------
+
+bool page_calendar::add(month_number month, double total, std::int64_t count, double fee) {
+  std::size_t at = static_cast<std::size_t>(month - k_first);
+  month_sums& sums = month >= k_first && at < k_months ? m_sums[at] : m_others[month];
+  sums.total += total;
+  sums.count += count;
+  sums.fee += fee;
+  return ++sums.blocks == 1;
+}
+
+std::map<month_number, month_sums> page_calendar::months() const {
+  std::map<month_number, month_sums> months = m_others;
+  for (std::size_t at = 0; at < k_months; ++at) {
+    if (m_sums[at].blocks > 0) {
+      months.emplace(k_first + static_cast<month_number>(at), m_sums[at]);
+    }
+  }
+  return months;
+}
+
 // --- the page ---------------------------------------------------------------
 
 html_page::~html_page() {
@@ -415,8 +432,8 @@ std::string html_page::facts() const {
 std::string html_page::headline() const {
   // The transmitted payments' amount is the listing's total less the
   // pending ones', as printed, so that the two parts always make the total.
-  std::int64_t all_cents = printed_cents(static_cast<double>(m_paid));
-  std::int64_t pending_cents = printed_cents(static_cast<double>(m_pending_total));
+  std::int64_t all_cents = printed_cents(m_paid);
+  std::int64_t pending_cents = printed_cents(m_pending_total);
   std::string items;
   items += headline_item("paid-amount", cents_text(all_cents), "Paid, the listing&#39;s total",
                          "<span id=\"paid-count\">" + grouped_count(m_sent + m_pending) +
@@ -448,15 +465,16 @@ std::string html_page::month_link(month_number month) const {
 }
 
 std::string html_page::month_charts() const {
-  std::vector<month_bucket> buckets = month_buckets(m_calendar);
+  std::map<month_number, month_sums> calendar = m_calendar.months();
+  std::vector<month_bucket> buckets = month_buckets(calendar);
   std::vector<chart_bar> paid;
   std::vector<chart_bar> fees;
   std::string period;
   if (!buckets.empty()) {
     period = " from " + buckets.front().label + " to " + buckets.back().label;
   }
-  month_number first = m_calendar.empty() ? 0 : m_calendar.begin()->first;
-  month_number last = m_calendar.empty() ? 0 : m_calendar.rbegin()->first;
+  month_number first = calendar.empty() ? 0 : calendar.begin()->first;
+  month_number last = calendar.empty() ? 0 : calendar.rbegin()->first;
   int size = last - first + 1 > 120 ? 12 : last - first + 1 > 36 ? 3 : 1;
   month_number start = first - first % size;
   double most_paid = 0.0;
@@ -642,18 +660,16 @@ void html_page::month(std::string_view label, float total, std::int64_t count, f
   // records: the last one's cents are kept.
   if (fee != m_last_fee) {
     m_last_fee = fee;
-    m_last_fee_cents = printed_cents(static_cast<double>(fee));
+    m_last_fee_cents = printed_cents(fee);
   }
   m_fee_cents += m_last_fee_cents;
-  m_months_total_cents += printed_cents(static_cast<double>(total));
+  m_months_total_cents += printed_cents(total);
   m_months_count += count;
   ++m_month_blocks;
   if (std::optional<month_number> month = month_of_label(label)) {
-    auto [sums, added] = m_calendar.try_emplace(*month);
-    m_month_repeats = m_month_repeats || !added;
-    sums->second.total += static_cast<double>(total);
-    sums->second.count += count;
-    sums->second.fee += static_cast<double>(fee);
+    bool first_block =
+        m_calendar.add(*month, static_cast<double>(total), count, static_cast<double>(fee));
+    m_month_repeats = m_month_repeats || !first_block;
   } else {
     ++m_undated_blocks;
   }

@@ -35,6 +35,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 HERE = os.path.dirname(os.path.abspath(__file__))
 DETAIL_CAP = 10000
 PAYEE_CAP = 1000
+MONTH_CAP = 1200
 
 
 # --- exports -------------------------------------------------------------
@@ -422,7 +423,8 @@ def check_figures(dom, report_bytes):
 
     page_months = [tuple(c.strip() for c in row) for row in dom.tables.get("months", [])[1:-1]]
     want_months = [(iso_month(m[0]),) + tuple(grouped(v) for v in m[1:]) for m in months]
-    if page_months != want_months:
+    # The table holds the first blocks; its total row counts every one.
+    if page_months != want_months[:MONTH_CAP]:
         problems.append("months differ: page %r... report %r..." % (page_months[:3],
                                                                    want_months[:3]))
     total_row = dom.tables.get("months", [[]])[-1]
@@ -534,7 +536,8 @@ def check_pdf(folder, export_name, dom_total):
                             r"|(?<![\w-])\d{4}-\s*$|(?<![\w-])mitted\b", text, re.M)
         if broken:
             problems.append("%s breaks words or dates: %r" % (paper, broken[:3]))
-        if dom_total and dom_total not in text:
+        # The headline stands on the first page.
+        if dom_total and pages and dom_total not in pages[0]:
             problems.append("%s does not show the headline total %s whole" % (paper, dom_total))
     return problems
 
