@@ -61,6 +61,7 @@ OLD_PAGE = b"<!DOCTYPE html><title>an earlier page</title>\n"
 PAGE_START = b"<!DOCTYPE html>"
 # Only a page written to its end holds this element.
 PAGE_WHOLE = b'<footer id="whole">'
+PAGE_CUT = b"This page is cut short"
 CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
               b"lead_days,stop_note\r\n")
 
@@ -713,6 +714,9 @@ def run_case(tolb, case):
             elif (PAGE_WHOLE in got) != (html_state == "written"):
                 problems.append("page %r is %s, expected %s" % (
                     html_file, "whole" if PAGE_WHOLE in got else "cut short", html_state))
+            elif (PAGE_CUT in got) == (html_state == "written"):
+                problems.append("page %r %s that it is cut short" % (
+                    html_file, "says" if PAGE_CUT in got else "does not say"))
         if appeared:
             problems.append("unexpected new entries: %r" % appeared)
     finally:
