@@ -125,7 +125,9 @@ TEST(largest_payees, keeps_the_largest_in_the_listings_order_earlier_ones_on_tie
   largest_payees kept(3);
   const float amounts[] = {5.0f, 9.0f, 1.0f, 9.0f, 7.0f, 9.0f, 0.5f};
   for (std::int64_t i = 0; i < 7; ++i) {
-    kept.offer(i, "P" + std::to_string(i), 1, amounts[i]);
+    std::string name = "P";
+    name += std::to_string(i);
+    kept.offer(i, name, 1, amounts[i]);
   }
   std::string order;
   for (const page_payee& one : kept.in_listing_order()) {
