@@ -84,6 +84,9 @@ def parse_args(argv):
                         help="leave out the --mark comparison")
     parser.add_argument("--no-html", action="store_true",
                         help="leave out the run with --html")
+    parser.add_argument("--html-only", action="store_true",
+                        help="time only the run with --html against the "
+                             "run without it")
     return parser.parse_args(argv)
 
 
@@ -346,7 +349,8 @@ def main(argv=None):
               % (label, cp, cells, target, verdict(last, target)),
               flush=True)
 
-    conditions = [("1", "pinned to 1 processor", processors[:1], False),
+    conditions = [] if args.html_only else [
+                  ("1", "pinned to 1 processor", processors[:1], False),
                   ("2", "pinned to 2 processors", processors[:2], False),
                   ("all", "all %d processors" % len(processors), None, False),
                   ("busy", "all %d, each running a busy loop"
@@ -364,14 +368,15 @@ def main(argv=None):
         if key == "all":
             all_cp, all_results = cp, results
         row(label, cp, [wall for wall, _, _ in results], TARGETS[key])
-    row("processor time, all processors", all_cp,
-        [cpu for _, cpu, _ in all_results], CPU_TARGET)
-    rss_cells = "".join("%8d %7s " % (rss, "") for _, _, rss in all_results)
-    print("%-34s %8s %s <= %-4d %s"
-          % ("peak RSS KiB, all processors", "", rss_cells, RSS_TARGET_KIB,
-             verdict(all_results[-1][2], RSS_TARGET_KIB)))
+    if all_results:
+        row("processor time, all processors", all_cp,
+            [cpu for _, cpu, _ in all_results], CPU_TARGET)
+        rss_cells = "".join("%8d %7s " % (rss, "") for _, _, rss in all_results)
+        print("%-34s %8s %s <= %-4d %s"
+              % ("peak RSS KiB, all processors", "", rss_cells, RSS_TARGET_KIB,
+                 verdict(all_results[-1][2], RSS_TARGET_KIB)))
 
-    if not args.no_payees:
+    if not args.no_payees and not args.html_only:
         few = generate(workdir, *FEW)
         many = generate(workdir, *MANY)
         generated += [few, many]
@@ -393,7 +398,7 @@ def main(argv=None):
               "each build's million-payee run and its ratio to its own "
               "100-payee run)")
 
-    if not args.no_marks:
+    if not args.no_marks and not args.html_only:
         # An earlier build may not know the option: only tolb is timed.
         a, b = time_options(tolb, export, MARK_WORDS, args.rounds,
                             processors[:1])

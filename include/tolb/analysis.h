@@ -117,6 +117,9 @@ void free_payees(analysis_state& run, payee_node* head);
 // turns to summary pages, forms the summary figures and writes the listing
 // and the usage notes.
 void finish_totals(analysis_state& run);
+// True when the fee rates built into the report are a year older than the
+// date of the run, and the console says they may be out of date.
+bool fee_rates_stale(const analysis_state& run);
 // The closing statistics; ends the report with a form feed.
 void print_usage_notes(analysis_state& run);
 

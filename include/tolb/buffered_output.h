@@ -27,6 +27,8 @@ class buffered_output {
   // that then finds no memory for it.
   void reserve();
   bool is_open() const { return m_file != nullptr; }
+  // A write-out has failed, or the output was discarded.
+  bool failed() const { return m_failed; }
   // Appends the text as it stands; nothing when no file is open.
   void write_text(std::string_view text);
   // Runs before each write-out of the buffer, the close's included (the
@@ -52,6 +54,9 @@ class buffered_output {
   bool close();
   // Closes without a word about failures, for a run that is already stopping.
   void abandon();
+  // Writes out what the buffer holds, even behind another output's failed
+  // write, and closes the file; a failure here is told to no one.
+  void write_out_last();
 
  protected:
   // Written out in large blocks.

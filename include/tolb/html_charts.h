@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The charts of the web page, drawn as inline SVG: labelled axes, each mark
-// with its exact figures in a <title>, and a text alternative.
+// The charts of the web page, drawn as inline SVG: axes whose ticks stand
+// at even steps, each labelled with its own value at its height; each bar
+// with its exact figures in a <title>; a text alternative. Every chart has
+// the same width, so that all of them print at one scale. A chart with
+// nothing to show is one sentence.
 #pragma once
 
 #include <cstdint>
@@ -9,26 +12,34 @@
 
 namespace tolb {
 
-// A month's subtotal as the report shows it; the label is HTML text.
-struct page_month {
+// One bar: its label under the axis (HTML text; empty where the axis has no
+// room for it), its value, its exact figures (HTML text) and, when it links
+// to a place on the page, that place ("#d-1993-01").
+struct chart_bar {
   std::string label;
-  float total = 0.0f;
-  std::int64_t count = 0;
-  float fee = 0.0f;
-  float cost_per_payment = 0.0f;
+  double value = 0.0;
+  std::string title;
+  std::string link;
 };
 
-// One bar of the lead times: its label (HTML text) and its payments.
-struct lead_bar {
-  std::string label;
-  std::int64_t payments = 0;
+// What a chart says of itself. The texts are HTML text.
+struct chart_text {
+  const char* id = "";
+  std::string title;
+  std::string description;
+  std::string value_title;
+  std::string bar_title;
+  // Said instead of the chart when no bar has a value above 0.
+  std::string nothing_to_show;
+  // Counts step in whole numbers.
+  bool whole = false;
+  const char* bar_class = "paid";
 };
 
-// The amount paid in each month as a bar and its estimated fee beside it,
-// on an axis of its own; a month of nothing keeps its place.
-std::string month_chart(std::span<const page_month> months);
-// How many payments had each lead time; a bar of none keeps its place.
-std::string lead_chart(std::span<const lead_bar> bars);
+// Bars standing on a horizontal axis, in the given order.
+std::string column_chart(const chart_text& text, std::span<const chart_bar> bars);
+// Bars lying along a horizontal value axis, their labels to the left.
+std::string row_chart(const chart_text& text, std::span<const chart_bar> bars);
 
 // A dollar figure as the report prints it ("%.2f").
 std::string money(double value);

@@ -16,4 +16,8 @@ void append_html_text(std::string& to, std::string_view bytes);
 // The same into a new string.
 std::string html_text(std::string_view bytes);
 
+// The bytes read the same way, as the text of a CSS string between double
+// quotes in a style element.
+std::string css_string_text(std::string_view bytes);
+
 }  // namespace tolb

@@ -45,6 +45,8 @@ class payment_marks {
   }
 
   bool empty() const { return m_count == 0; }
+  std::size_t size() const { return m_count; }
+  std::string_view word(std::size_t i) const { return {m_words[i].text, m_words[i].size}; }
 
   // True when `text` holds one of the words anywhere.
   bool any_in(std::string_view text) const {

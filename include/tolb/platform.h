@@ -103,6 +103,10 @@ class output_file {
                            std::size_t /*capacity*/) {
     return write(block.get(), size);
   }
+  // Writes all bytes on the calling thread, even behind another file's
+  // failed write (the last words of an output a stop lets go); false when
+  // that failed.
+  virtual bool write_last(const char* data, std::size_t size) { return write(data, size); }
   // Waits until the blocks handed over have been written; false when one of
   // them failed. A file the run writes itself has nothing on its way.
   virtual bool written_out() { return true; }

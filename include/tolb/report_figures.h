@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tolb/payment_marks.h"
 #include "tolb/platform.h"
 
 namespace tolb {
@@ -19,8 +20,15 @@ struct report_period {
   civil_date run_date;
   std::string_view first_date;
   std::string_view last_date;
+  // The same dates as YYYY-MM-DD; empty where the text gives no date.
+  std::string_view first_iso;
+  std::string_view last_iso;
   int day_count = 0;
   bool extra_rate = false;
+  // The console shows its caution that the fee rates may be out of date.
+  bool rates_stale = false;
+  // The words given to mark a transmitted payment besides "E-PMT".
+  const payment_marks* marks = nullptr;
 };
 
 class report_figures {

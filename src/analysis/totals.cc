@@ -9,6 +9,10 @@ namespace tolb {
 namespace {
 
 constexpr double k_percent = 100.0;
+// The fee rates built into the report date from this day; a year later they
+// may be out of date.
+constexpr std::string_view k_rates_date = " 1/01/93";
+constexpr std::int16_t k_rates_age_limit = 365;
 
 // Quotients are formed in extended precision and kept in single precision.
 float extended_quotient(long double numerator, long double denominator) {
@@ -67,7 +71,29 @@ void print_stopped_block(analysis_state& run) {
   }
 }
 
+void hand_on_period(analysis_state& run) {
+  report_period period;
+  period.run_date = run.pages.run_date;
+  period.first_date = run.first_date.view();
+  period.last_date = run.last_date.view();
+  char first_iso[10];
+  char last_iso[10];
+  if (run.first_date_taken) {
+    period.first_iso = {first_iso, put_iso_date(first_iso, period.first_date)};
+    period.last_iso = {last_iso, put_iso_date(last_iso, period.last_date)};
+  }
+  period.day_count = run.pages.summary_days;
+  period.extra_rate = run.extra_rate;
+  period.rates_stale = fee_rates_stale(run);
+  period.marks = &run.marks;
+  run.figures->begin_listing(run.totals, period);
+}
+
 }  // namespace
+
+bool fee_rates_stale(const analysis_state& run) {
+  return day_span(run.pages.today_text.view(), k_rates_date) > k_rates_age_limit;
+}
 
 void finish_totals(analysis_state& run) {
   run_totals& totals = run.totals;
@@ -85,13 +111,7 @@ void finish_totals(analysis_state& run) {
   count_lines(run.pages, 99);
   form_summary_figures(totals);
   if (run.figures != nullptr) {
-    report_period period;
-    period.run_date = run.pages.run_date;
-    period.first_date = run.first_date.view();
-    period.last_date = run.last_date.view();
-    period.day_count = run.pages.summary_days;
-    period.extra_rate = run.extra_rate;
-    run.figures->begin_listing(totals, period);
+    hand_on_period(run);
   }
   print_payee_list(run, run.ledger.payee_head);
   print_usage_notes(run);

@@ -195,6 +195,9 @@ class background_output final : public output_file {
                    std::size_t capacity) override {
     return m_writer->write_block(m_target, block, size, capacity);
   }
+  bool write_last(const char* data, std::size_t size) override {
+    return m_writer->when_idle(m_target, [&](output_file& file) { return file.write(data, size); });
+  }
   bool written_out() override { return m_writer->written_out(m_target); }
   bool write_alone() override { return m_writer->let_go(); }
   bool empty() override {

@@ -89,6 +89,20 @@ bool buffered_output::close() {
   return written && closed;
 }
 
+void buffered_output::write_out_last() {
+  m_settle = nullptr;
+  m_first_full = nullptr;
+  m_on_failure = nullptr;
+  if (m_file) {
+    if (m_used > 0 && !m_failed) {
+      m_failed = !m_file->write_last(m_buffer.get(), m_used);
+    }
+    m_used = 0;
+    m_file->close();
+    m_file.reset();
+  }
+}
+
 void buffered_output::abandon() {
   // A stop is under way: the others' failures are no longer told.
   m_settle = nullptr;

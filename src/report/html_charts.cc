@@ -4,15 +4,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+
+#include "tolb/html_figures.h"
 
 namespace tolb {
 namespace {
 
-constexpr double k_plot_height = 200.0;
-constexpr double k_top = 28.0;
-constexpr double k_left = 70.0;
-constexpr double k_right = 64.0;
+constexpr double k_width = 760.0;
+constexpr double k_plot_height = 220.0;
+constexpr double k_top = 16.0;
+constexpr double k_right = 16.0;
 constexpr double k_bottom = 52.0;
+// Width of a character of the axis's 12-pixel figures, a little generous,
+// so that a label never runs into the axis title.
+constexpr double k_char_width = 7.2;
+constexpr double k_title_room = 30.0;
 
 std::string number(double value) {
   char text[64];
@@ -20,88 +27,68 @@ std::string number(double value) {
   return text;
 }
 
-// The smallest of 1, 2 and 5 times a power of ten that is at least
-// `value`, so that the axis ends on a round figure.
-double round_top(double value) {
-  if (!(value > 0.0)) {
-    return 1.0;
-  }
-  double power = std::pow(10.0, std::floor(std::log10(value)));
-  for (double step : {1.0, 2.0, 5.0, 10.0}) {
-    if (step * power >= value) {
-      return step * power;
-    }
-  }
-  return 10.0 * power;
-}
-
-std::string axis_figure(double value, bool whole) {
+// A bar's value, exact, for a reader that checks the chart against its
+// axis.
+std::string value_text(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, whole ? "%.0f" : "%.2f", value);
+  std::snprintf(text, sizeof text, "%.2f", value);
   return text;
 }
 
-// The ticks and figures of a vertical axis at x, its figures on the side
-// `anchor` names, and its title turned along it.
-std::string vertical_axis(double x, double top, bool whole, const char* anchor, double title_x,
-                          const std::string& title) {
-  std::string svg = "<g class=\"axis\">";
-  svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(k_top) + "\" x2=\"" + number(x) +
-         "\" y2=\"" + number(k_top + k_plot_height) + "\"/>";
-  bool left = std::string_view(anchor) == "end";
-  for (int step = 0; step <= 4; ++step) {
-    double y = k_top + k_plot_height - k_plot_height * step / 4.0;
-    double tick_end = left ? x - 5 : x + 5;
-    svg += "<line x1=\"" + number(x) + "\" y1=\"" + number(y) + "\" x2=\"" + number(tick_end) +
-           "\" y2=\"" + number(y) + "\"/>";
-    svg += "<text x=\"" + number(left ? x - 8 : x + 8) + "\" y=\"" + number(y + 4) +
-           "\" text-anchor=\"" + anchor + "\">" + axis_figure(top * step / 4.0, whole) + "</text>";
+// The width that the longest of the axis's labels takes.
+double label_room(const axis_scale& scale) {
+  std::size_t longest = 0;
+  for (int i = 0; i <= scale.steps; ++i) {
+    longest = std::max(longest, axis_label(scale.step * i, scale).size());
   }
-  double middle = k_top + k_plot_height / 2.0;
-  svg += "<text class=\"axis-title\" text-anchor=\"middle\" transform=\"translate(" +
-         number(title_x) + " " + number(middle) + ") rotate(-90)\">" + title + "</text>";
-  return svg + "</g>";
+  return static_cast<double>(longest) * k_char_width;
 }
 
-std::string svg_start(const char* id, double width, const std::string& title,
-                      const std::string& text_alternative) {
-  double height = k_top + k_plot_height + k_bottom;
-  std::string svg = "<div class=\"chart\"><svg role=\"img\" aria-labelledby=\"";
-  svg += std::string(id) + "-title " + id + "-desc\" viewBox=\"0 0 " + number(width) + " " +
-         number(height) + "\" width=\"" + number(width) + "\" height=\"" + number(height) + "\">";
-  svg += "<title id=\"" + std::string(id) + "-title\">" + title + "</title>";
-  svg += "<desc id=\"" + std::string(id) + "-desc\">" + text_alternative + "</desc>";
+// A chart whose bars are links is a figure: an image's parts could not be
+// reached.
+std::string svg_start(const chart_text& text, double height, std::span<const chart_bar> bars) {
+  bool links =
+      std::any_of(bars.begin(), bars.end(), [](const chart_bar& one) { return !one.link.empty(); });
+  const char* role = links ? "figure" : "img";
+  std::string id = text.id;
+  std::string svg = "<div class=\"chart\" role=\"region\" tabindex=\"0\" aria-labelledby=\"" + id +
+                    "-title\"><svg role=\"" + role + "\" aria-labelledby=\"" + id + "-title " + id +
+                    "-desc\" viewBox=\"0 0 " + number(k_width) + " " + number(height) +
+                    "\" width=\"" + number(k_width) + "\" height=\"" + number(height) + "\">";
+  svg += "<title id=\"" + id + "-title\">" + text.title + "</title>";
+  svg += "<desc id=\"" + id + "-desc\">" + text.description + "</desc>";
   return svg;
 }
 
-// A bar from the base line up to `height`; one of no height is drawn as a
-// hairline, so that its place shows.
-std::string bar(const char* css_class, double x, double width, double height,
-                const std::string& title) {
-  double shown = std::max(height, 1.0);
-  return "<rect class=\"" + std::string(css_class) + "\" x=\"" + number(x) + "\" y=\"" +
-         number(k_top + k_plot_height - shown) + "\" width=\"" + number(width) + "\" height=\"" +
-         number(shown) + "\"><title>" + title + "</title></rect>";
+// A bar, or a hairline for one of no value, so that its place shows; inside
+// a link when it has one.
+std::string bar(const chart_text& text, const chart_bar& one, double x, double y, double width,
+                double height) {
+  std::string rect = "<rect class=\"" + std::string(text.bar_class) + "\" x=\"" + number(x) +
+                     "\" y=\"" + number(y) + "\" width=\"" + number(width) + "\" height=\"" +
+                     number(height) + "\" data-value=\"" + value_text(one.value) + "\"><title>" +
+                     one.title + "</title></rect>";
+  if (one.link.empty()) {
+    return rect;
+  }
+  return "<a href=\"" + one.link + "\" aria-label=\"" + one.title + "\">" + rect + "</a>";
 }
 
-std::string base_line(double right) {
-  return "<line class=\"base\" x1=\"" + number(k_left) + "\" y1=\"" +
-         number(k_top + k_plot_height) + "\" x2=\"" + number(right) + "\" y2=\"" +
-         number(k_top + k_plot_height) + "\"/>";
+bool has_something(std::span<const chart_bar> bars) {
+  return std::any_of(bars.begin(), bars.end(), [](const chart_bar& one) { return one.value > 0; });
 }
 
-std::string under_label(double x, const std::string& text) {
-  return "<text class=\"label\" x=\"" + number(x) + "\" y=\"" + number(k_top + k_plot_height + 16) +
-         "\" text-anchor=\"middle\">" + text + "</text>";
+std::string nothing(const chart_text& text) {
+  return "<p class=\"no-chart\" id=\"" + std::string(text.id) + "\">" + text.nothing_to_show +
+         "</p>";
 }
 
-std::string x_title(double middle, const std::string& text) {
-  return "<text class=\"axis-title\" x=\"" + number(middle) + "\" y=\"" +
-         number(k_top + k_plot_height + 40) + "\" text-anchor=\"middle\">" + text + "</text>";
-}
-
-std::string payments_word(std::int64_t count) {
-  return std::to_string(count) + (count == 1 ? " payment" : " payments");
+double largest(std::span<const chart_bar> bars) {
+  double most = 0.0;
+  for (const chart_bar& one : bars) {
+    most = std::max(most, one.value);
+  }
+  return most;
 }
 
 }  // namespace
@@ -112,84 +99,87 @@ std::string money(double value) {
   return text;
 }
 
-std::string month_chart(std::span<const page_month> months) {
-  constexpr double k_slot = 40.0;
-  double plot_width = std::max(static_cast<double>(months.size()) * k_slot, 240.0);
-  double width = k_left + plot_width + k_right;
-  double largest_total = 0.0;
-  double largest_fee = 0.0;
-  for (const page_month& month : months) {
-    largest_total = std::max(largest_total, static_cast<double>(month.total));
-    largest_fee = std::max(largest_fee, static_cast<double>(month.fee));
+std::string column_chart(const chart_text& text, std::span<const chart_bar> bars) {
+  if (!has_something(bars)) {
+    return nothing(text);
   }
-  double total_top = round_top(largest_total);
-  double fee_top = round_top(largest_fee);
-  std::string alternative = std::to_string(months.size()) + " months";
-  if (!months.empty()) {
-    alternative += ", " + months.front().label + " to " + months.back().label;
+  axis_scale scale = axis_for(largest(bars), text.whole);
+  double left = k_title_room + label_room(scale) + 10.0;
+  double base = k_top + k_plot_height;
+  double plot_width = k_width - left - k_right;
+  double slot = plot_width / static_cast<double>(bars.size());
+  double bar_width = std::max(1.0, std::min(slot * 0.7, 40.0));
+  std::string svg = svg_start(text, base + k_bottom, bars);
+  svg += "<g class=\"axis\">";
+  for (int i = 0; i <= scale.steps; ++i) {
+    double y = base - k_plot_height * i / scale.steps;
+    svg += "<line class=\"grid\" x1=\"" + number(left) + "\" y1=\"" + number(y) + "\" x2=\"" +
+           number(k_width - k_right) + "\" y2=\"" + number(y) + "\"/>";
+    svg += "<text class=\"tick\" x=\"" + number(left - 6) + "\" y=\"" + number(y) +
+           "\" dominant-baseline=\"central\" text-anchor=\"end\">" +
+           axis_label(scale.step * i, scale) + "</text>";
   }
-  alternative += "; the largest amount paid in a month $" + money(largest_total) +
-                 ", the largest estimated fee $" + money(largest_fee) +
-                 ". The table of the monthly subtotals holds every figure.";
-  std::string svg =
-      svg_start("months-chart", width, "Amount paid and estimated fee by month", alternative);
-  svg += "<g class=\"legend\"><rect class=\"paid\" x=\"" + number(k_left) +
-         "\" y=\"6\" width=\"12\" height=\"12\"/><text x=\"" + number(k_left + 16) +
-         "\" y=\"16\">Amount paid</text><rect class=\"fee\" x=\"" + number(k_left + 120) +
-         "\" y=\"6\" width=\"12\" height=\"12\"/><text x=\"" + number(k_left + 136) +
-         "\" y=\"16\">Estimated fee</text></g>";
-  svg += vertical_axis(k_left, total_top, true, "end", 14, "Amount paid ($)");
-  svg +=
-      vertical_axis(k_left + plot_width, fee_top, false, "start", width - 8, "Estimated fee ($)");
-  for (std::size_t i = 0; i < months.size(); ++i) {
-    const page_month& month = months[i];
-    double x = k_left + static_cast<double>(i) * k_slot;
-    std::string title = month.label + ": paid $" + money(month.total) + " in " +
-                        payments_word(month.count) + "; estimated fee $" + money(month.fee) +
-                        ", $" + money(month.cost_per_payment) + " a payment";
-    svg += "<g>";
-    svg += bar("paid", x + 6, 18, k_plot_height * std::max(0.0, double{month.total}) / total_top,
-               title);
-    svg += bar("fee", x + 25, 9, k_plot_height * std::max(0.0, double{month.fee}) / fee_top, title);
-    svg += under_label(x + k_slot / 2, month.label);
-    svg += "</g>";
+  svg += "<text class=\"axis-title\" text-anchor=\"middle\" transform=\"translate(12 " +
+         number(k_top + k_plot_height / 2) + ") rotate(-90)\">" + text.value_title + "</text>";
+  svg += "</g><g class=\"bars\">";
+  // Labels stand under every bar that leaves room for them.
+  std::size_t longest = 0;
+  for (const chart_bar& one : bars) {
+    longest = std::max(longest, one.label.size());
   }
-  svg += base_line(k_left + plot_width);
-  svg += x_title(k_left + plot_width / 2, "Month");
+  std::size_t every = static_cast<std::size_t>(
+      std::ceil((static_cast<double>(longest) * k_char_width + 6.0) / slot));
+  every = std::max<std::size_t>(every, 1);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const chart_bar& one = bars[i];
+    double middle = left + slot * (static_cast<double>(i) + 0.5);
+    double height = std::max(k_plot_height * std::max(0.0, one.value) / scale.top(), 1.0);
+    svg += bar(text, one, middle - bar_width / 2, base - height, bar_width, height);
+    if (i % every == 0 && !one.label.empty()) {
+      svg += "<text class=\"label\" x=\"" + number(middle) + "\" y=\"" + number(base + 16) +
+             "\" text-anchor=\"middle\">" + one.label + "</text>";
+    }
+  }
+  svg += "</g><line class=\"base\" x1=\"" + number(left) + "\" y1=\"" + number(base) + "\" x2=\"" +
+         number(k_width - k_right) + "\" y2=\"" + number(base) + "\"/>";
+  svg += "<text class=\"axis-title\" x=\"" + number(left + plot_width / 2) + "\" y=\"" +
+         number(base + 40) + "\" text-anchor=\"middle\">" + text.bar_title + "</text>";
   return svg + "</svg></div>";
 }
 
-std::string lead_chart(std::span<const lead_bar> bars) {
-  constexpr double k_slot = 36.0;
-  double plot_width = std::max(static_cast<double>(bars.size()) * k_slot, 240.0);
-  double width = k_left + plot_width + 24.0;
-  std::int64_t most = 0;
-  std::int64_t all = 0;
-  for (const lead_bar& one : bars) {
-    most = std::max(most, one.payments);
-    all += one.payments;
+std::string row_chart(const chart_text& text, std::span<const chart_bar> bars) {
+  if (!has_something(bars)) {
+    return nothing(text);
   }
-  double top = round_top(static_cast<double>(std::max<std::int64_t>(most, 4)));
-  std::string alternative = payments_word(all) + " with a lead time:";
-  for (const lead_bar& one : bars) {
-    alternative += " " + one.label + (one.label == "1" ? " day " : " days ") +
-                   std::to_string(one.payments) + ";";
+  constexpr double k_row = 24.0;
+  constexpr double k_name_room = 230.0;
+  axis_scale scale = axis_for(largest(bars), text.whole);
+  double left = k_name_room;
+  double right = k_width - k_right - label_room(scale) / 2;
+  double plot_width = right - left;
+  double base = k_top + k_row * static_cast<double>(bars.size());
+  std::string svg = svg_start(text, base + k_bottom, bars);
+  svg += "<g class=\"axis\">";
+  for (int i = 0; i <= scale.steps; ++i) {
+    double x = left + plot_width * i / scale.steps;
+    svg += "<line class=\"grid\" x1=\"" + number(x) + "\" y1=\"" + number(k_top) + "\" x2=\"" +
+           number(x) + "\" y2=\"" + number(base) + "\"/>";
+    svg += "<text class=\"tick\" x=\"" + number(x) + "\" y=\"" + number(base + 16) +
+           "\" text-anchor=\"middle\">" + axis_label(scale.step * i, scale) + "</text>";
   }
-  alternative.back() = '.';
-  std::string svg = svg_start("lead-chart", width, "Payments by lead time", alternative);
-  svg += vertical_axis(k_left, top, true, "end", 14, "Payments");
+  svg += "<text class=\"axis-title\" x=\"" + number(left + plot_width / 2) + "\" y=\"" +
+         number(base + 40) + "\" text-anchor=\"middle\">" + text.value_title + "</text>";
+  svg += "</g><g class=\"bars\">";
   for (std::size_t i = 0; i < bars.size(); ++i) {
-    double x = k_left + static_cast<double>(i) * k_slot;
-    std::string title = bars[i].label + (bars[i].label == "1" ? " day: " : " days: ") +
-                        payments_word(bars[i].payments);
-    svg += "<g>";
-    svg +=
-        bar("lead", x + 8, 20, k_plot_height * static_cast<double>(bars[i].payments) / top, title);
-    svg += under_label(x + k_slot / 2, bars[i].label);
-    svg += "</g>";
+    const chart_bar& one = bars[i];
+    double y = k_top + k_row * static_cast<double>(i);
+    double width = std::max(plot_width * std::max(0.0, one.value) / scale.top(), 1.0);
+    svg += bar(text, one, left, y + 4, width, k_row - 8);
+    svg += "<text class=\"label\" x=\"" + number(left - 8) + "\" y=\"" + number(y + k_row / 2) +
+           "\" dominant-baseline=\"central\" text-anchor=\"end\">" + one.label + "</text>";
   }
-  svg += base_line(k_left + plot_width);
-  svg += x_title(k_left + plot_width / 2, "Lead time (days from transmission to payment)");
+  svg += "</g><line class=\"base\" x1=\"" + number(left) + "\" y1=\"" + number(k_top) + "\" x2=\"" +
+         number(left) + "\" y2=\"" + number(base) + "\"/>";
   return svg + "</svg></div>";
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,12 @@ namespace {
 constexpr std::string_view k_slot_open = "{{";
 constexpr std::string_view k_slot_close = "}}";
 
+// Said at the top of the page's main part, or where a run stopped writing
+// it; the heading above it is in the head of every page.
+constexpr std::string_view k_cut_notice =
+    "\n<p id=\"cut\" class=\"cut\">This page is cut short: the run stopped before the report was "
+    "written to its end, so its figures are not whole.</p>\n";
+
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatted(const char* format, ...) {
   char text[256];
@@ -27,40 +34,85 @@ std::string formatted(const char* format, ...) {
   return std::string(text, size > 0 ? std::min<std::size_t>(size, sizeof text - 1) : 0);
 }
 
-// A fee as its subtotal block prints it, in cents.
-std::int64_t printed_cents(float fee) {
-  std::string text = money(static_cast<double>(fee));
-  std::int64_t cents = 0;
-  bool negative = false;
-  for (char c : text) {
-    if (c == '-') {
-      negative = true;
-    } else if (c >= '0' && c <= '9') {
-      cents = cents * 10 + (c - '0');
-    }
-  }
-  return negative ? -cents : cents;
+// A single-precision figure printed "%.2f", in cents, with its sign. A
+// float times 100 is exact in double precision, so rounding it to the
+// nearest, ties to even, rounds as printf does; no text is made, as an
+// export can have a subtotal block for every few records.
+std::int64_t printed_cents(float value) {
+  constexpr double k_most = 9e18;
+  double cents = std::nearbyint(static_cast<double>(value) * 100.0);
+  return static_cast<std::int64_t>(std::clamp(cents, -k_most, k_most));
 }
 
-// A sum of cents in dollars, with its sign.
+// A sum of cents in dollars, grouped, with its sign.
 std::string cents_text(std::int64_t cents) {
   std::int64_t whole = cents < 0 ? -cents : cents;
-  return formatted("%s$%" PRId64 ".%02" PRId64, cents < 0 ? "-" : "", whole / 100, whole % 100);
+  return (cents < 0 ? "-$" : "$") +
+         grouped(formatted("%" PRId64 ".%02" PRId64, whole / 100, whole % 100));
 }
 
 std::string dollars(float value) {
-  return formatted("$%.2f", static_cast<double>(value));
+  return grouped_dollars(static_cast<double>(value));
 }
 
 std::string iso_date(const civil_date& date) {
   return formatted("%04d-%02d-%02d", date.year, date.month, date.day);
 }
 
+std::string date_span(std::string_view iso) {
+  return "<span class=\"date\">" + std::string(iso) + "</span>";
+}
+
 std::string cell(std::string_view html, bool figure = false) {
   return std::string(figure ? "<td class=\"n\">" : "<td>") + std::string(html) + "</td>";
 }
 
+std::string payments_word(std::int64_t count) {
+  return grouped_count(count) + (count == 1 ? " payment" : " payments");
+}
+
+// A month's label on the page: its ISO form, or the report's text where it
+// names no month.
+std::string month_text(std::string_view label) {
+  std::optional<month_number> month = month_of_label(label);
+  return month ? iso_month(*month) : html_text(label);
+}
+
+std::string month_id(month_number month) {
+  return "d-" + iso_month(month);
+}
+
 constexpr std::size_t k_detail_columns = 9;
+constexpr std::size_t k_date_column = 1;
+constexpr std::size_t k_amount_column = 2;
+constexpr std::size_t k_confirmation_column = 5;
+constexpr std::size_t k_transmitted_column = 6;
+constexpr std::size_t k_lead_column = 7;
+
+// The date field of a detail row: the class and the date are never quoted.
+std::string_view row_date(std::string_view row) {
+  std::size_t first = row.find(',');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  std::size_t second = row.find(',', first + 1);
+  return row.substr(first + 1, second == std::string_view::npos ? 0 : second - first - 1);
+}
+
+const char* detail_cell_start(std::size_t column) {
+  switch (column) {
+    case k_amount_column:
+    case k_lead_column:
+      return "<td class=\"n\">";
+    case k_date_column:
+    case k_transmitted_column:
+      return "<td class=\"date\">";
+    case k_confirmation_column:
+      return "<td class=\"confirm\">";
+    default:
+      return "<td>";
+  }
+}
 
 // The CSV puts a "'" before a payee, confirmation or stop note that a
 // spreadsheet would take for a formula; the page shows the text itself.
@@ -73,10 +125,11 @@ void drop_formula_guard(std::string& field, std::size_t column) {
 }
 
 // One CSV row made by the record book (commas between the fields, quoted
-// ones with their quotes doubled) as a table row; the amount and the lead
-// days are figures.
-void append_detail_row(std::string& to, std::string_view row, std::string& field) {
-  to += "<tr>";
+// ones with their quotes doubled) as a table row, with the place `id` when
+// it has one; the amount is grouped as the page's figures are.
+void append_detail_row(std::string& to, std::string_view row, std::string& field,
+                       std::string_view id) {
+  to += id.empty() ? "<tr>" : "<tr id=\"" + std::string(id) + "\">";
   std::size_t column = 0;
   std::size_t at = 0;
   while (column < k_detail_columns) {
@@ -97,34 +150,186 @@ void append_detail_row(std::string& to, std::string_view row, std::string& field
     }
     ++at;
     drop_formula_guard(field, column);
-    to += column == 2 || column == 7 ? "<td class=\"n\">" : "<td>";
-    append_html_text(to, field);
+    to += detail_cell_start(column);
+    append_html_text(to, column == k_amount_column ? grouped(field) : field);
     to += "</td>";
     ++column;
   }
   to += "</tr>\n";
 }
 
-std::string headline_item(std::string_view figure, std::string_view name) {
-  return "<li><span class=\"figure\">" + std::string(figure) + "</span><span class=\"name\">" +
-         std::string(name) + "</span></li>\n";
+std::string headline_item(std::string_view id, std::string_view figure, std::string_view name,
+                          std::string_view detail, const char* css_class = nullptr) {
+  std::string item = css_class ? "<li class=\"" + std::string(css_class) + "\">" : "<li>";
+  return item + "<span class=\"name\">" + std::string(name) +
+         "</span><span class=\"figure\" id=\"" + std::string(id) + "\">" + std::string(figure) +
+         "</span><span class=\"name\">" + std::string(detail) + "</span></li>\n";
 }
 
 std::string note_row(std::string_view name, std::string_view value) {
-  return "<tr><th scope=\"row\">" + std::string(name) + "</th>" + cell(value, true) + "</tr>\n";
+  return "<tr><th scope=\"row\">" + std::string(name) + "</th><td>" + std::string(value) +
+         "</td></tr>\n";
+}
+
+// Label, figures and link of one bar of the months' charts: a month, a
+// quarter or a year.
+struct month_bucket {
+  std::string label;
+  month_sums sums;
+  std::string link;
+};
+
+// Every calendar month from the first to the last, a month without a block
+// at zero; past 36 months by quarter, past 120 by year, so that the charts
+// keep a bounded width.
+std::vector<month_bucket> month_buckets(const std::map<month_number, month_sums>& calendar) {
+  std::vector<month_bucket> buckets;
+  if (calendar.empty()) {
+    return buckets;
+  }
+  month_number first = calendar.begin()->first;
+  month_number last = calendar.rbegin()->first;
+  month_number span = last - first + 1;
+  int size = span > 120 ? 12 : span > 36 ? 3 : 1;
+  month_number start = first - first % size;
+  for (month_number at = start; at <= last; at += size) {
+    month_bucket bucket;
+    int year = at / 12;
+    if (size == 12) {
+      bucket.label = std::to_string(year);
+    } else if (size == 3) {
+      bucket.label = std::to_string(year) + " Q" + std::to_string(at % 12 / 3 + 1);
+    } else {
+      bucket.label = iso_month(at);
+    }
+    for (auto it = calendar.lower_bound(at); it != calendar.end() && it->first < at + size; ++it) {
+      bucket.sums.total += it->second.total;
+      bucket.sums.count += it->second.count;
+      bucket.sums.fee += it->second.fee;
+    }
+    buckets.push_back(std::move(bucket));
+  }
+  return buckets;
+}
+
+// The first `chars` characters of a name in HTML text, an entity counted as
+// one, with an ellipsis when there were more.
+std::string shortened(const std::string& html, std::size_t chars) {
+  std::size_t at = 0;
+  std::size_t seen = 0;
+  while (at < html.size() && seen < chars) {
+    if (html[at] == '&') {
+      at = html.find(';', at) + 1;
+    } else {
+      ++at;
+      while (at < html.size() && (static_cast<unsigned char>(html[at]) & 0xC0) == 0x80) {
+        ++at;
+      }
+    }
+    ++seen;
+  }
+  return at >= html.size() ? html : html.substr(0, at) + "\xE2\x80\xA6";
 }
 
 }  // namespace
 
+// --- the payees shown -----------------------------------------------------
+
+namespace {
+
+// The heap's order: the smallest amount on top; of two alike, the later.
+bool kept_before(const page_payee& a, const page_payee& b) {
+  if (a.amount != b.amount) {
+    return a.amount > b.amount;
+  }
+  return a.place < b.place;
+}
+
+}  // namespace
+
+void largest_payees::offer(std::int64_t place, std::string_view name, std::int64_t pymts,
+                           float amount) {
+  page_payee payee{place, {}, pymts, amount};
+  if (m_kept.size() == m_room) {
+    if (m_room == 0 || !kept_before(payee, m_kept.front())) {
+      return;
+    }
+    std::pop_heap(m_kept.begin(), m_kept.end(), kept_before);
+    m_kept.pop_back();
+  }
+  payee.name = html_text(name);
+  m_kept.push_back(std::move(payee));
+  std::push_heap(m_kept.begin(), m_kept.end(), kept_before);
+}
+
+std::vector<page_payee> largest_payees::in_listing_order() const {
+  std::vector<page_payee> payees = m_kept;
+  std::sort(payees.begin(), payees.end(),
+            [](const page_payee& a, const page_payee& b) { return a.place < b.place; });
+  return payees;
+}
+
+std::vector<page_payee> largest_payees::largest_first() const {
+  std::vector<page_payee> payees = m_kept;
+  std::sort(payees.begin(), payees.end(), kept_before);
+  return payees;
+}
+
+// --- the calendar ------------------------------------------------------------
+
+bool page_calendar::add(month_number month, double total, std::int64_t count, double fee) {
+  std::size_t at = static_cast<std::size_t>(month - k_first);
+  month_sums& sums = month >= k_first && at < k_months ? m_sums[at] : m_others[month];
+  sums.total += total;
+  sums.count += count;
+  sums.fee += fee;
+  return ++sums.blocks == 1;
+}
+
+std::map<month_number, month_sums> page_calendar::months() const {
+  std::map<month_number, month_sums> months = m_others;
+  for (std::size_t at = 0; at < k_months; ++at) {
+    if (m_sums[at].blocks > 0) {
+      months.emplace(k_first + static_cast<month_number>(at), m_sums[at]);
+    }
+  }
+  return months;
+}
+
+// --- the page ---------------------------------------------------------------
+
+html_page::~html_page() {
+  say_cut_short();
+}
+
 void html_page::begin(std::string_view export_name) {
   m_export_name = html_text(export_name);
+  m_export_css = css_string_text(export_name);
   m_template_at = 0;
+  m_begun = true;
   advance_to("heading");
 }
 
 void html_page::reserve_figures() {
   m_months.reserve(k_page_months);
   m_rows.reserve(k_page_detail_bytes);
+}
+
+void html_page::say_cut_short() {
+  if (!m_begun || m_template_at == k_page_template.size() || !is_open() || failed()) {
+    return;
+  }
+  m_begun = false;
+  // A stop is under way: the notice goes into the buffer only where it
+  // finds room, as writing the buffer out here could fail once more.
+  if (m_buffer && m_used + k_cut_notice.size() <= k_buffer_size) {
+    write_text(k_cut_notice);
+  }
+}
+
+void html_page::let_go_cut_short() {
+  say_cut_short();
+  write_out_last();
 }
 
 void html_page::advance_to(std::string_view stop) {
@@ -153,15 +358,24 @@ void html_page::fill(std::string_view slot) {
     write_text(k_page_version);
   } else if (slot == "export") {
     write_text(m_export_name);
+  } else if (slot == "export_css") {
+    write_text(m_export_css);
+  } else if (slot == "facts") {
+    write_text(facts());
   } else if (slot == "headline") {
     write_text(headline());
-  } else if (slot == "month_chart") {
-    write_text(month_chart(m_months));
+  } else if (slot == "month_charts") {
+    write_text(month_charts());
   } else if (slot == "lead_chart") {
-    std::vector<lead_bar> bars = lead_bars();
-    write_text(lead_chart(bars));
+    write_text(lead_chart_html());
   } else if (slot == "month_rows") {
     write_text(month_rows());
+  } else if (slot == "month_total") {
+    write_text(month_total_row());
+  } else if (slot == "payee_chart") {
+    write_text(payee_chart());
+  } else if (slot == "payee_rows") {
+    write_text(payee_rows());
   } else if (slot == "payee_totals") {
     write_text(m_payee_totals);
   } else if (slot == "detail_rows") {
@@ -172,71 +386,276 @@ void html_page::fill(std::string_view slot) {
 }
 
 std::string html_page::heading_slot(std::string_view slot) const {
-  if (slot == "run_date") {
-    return iso_date(m_period.run_date);
+  if (slot == "caution" && m_period.rates_stale) {
+    return "<p class=\"caution\" role=\"note\">Caution: Fee rates used in Tolb may now be out of "
+           "date. Check for a more current version of Tolb.</p>";
   }
-  if (slot == "period") {
-    if (m_first_date.empty() && m_last_date.empty()) {
-      return "No dated records";
+  if (slot == "months_note") {
+    std::string note;
+    if (m_months_left_out > 0) {
+      note += "<p class=\"note\">" + grouped_count(m_months_left_out) +
+              " later subtotal blocks are left out here; the report has them all, and the total "
+              "row and the charts count every one.</p>";
     }
-    return m_first_date + " through " + m_last_date + ", " + std::to_string(m_period.day_count) +
-           (m_period.day_count == 1 ? " day" : " days");
+    if (m_month_repeats) {
+      note +=
+          "<p class=\"note\" id=\"months-repeat\">The export is not in date order: some months "
+          "have more than one subtotal block. The charts take each month&#39;s blocks "
+          "together.</p>";
+    }
+    if (m_undated_blocks > 0) {
+      note += "<p class=\"note\">" + grouped_count(m_undated_blocks) +
+              " subtotal blocks name no month and are left out of the charts.</p>";
+    }
+    return note;
   }
-  if (slot == "fee_plan") {
-    return m_period.extra_rate ? "CheckFree &#39;Extra&#39;: $12.95 a month for the first 20 "
-                                 "payments, $3.50 for each started 10 beyond them"
-                               : "Standard: $9.95 a month for the first 20 payments, $3.50 for "
-                                 "each started 10 beyond them";
+  if (slot == "payees_caption") {
+    if (m_payee_count > static_cast<std::int64_t>(k_page_payees)) {
+      return "The " + grouped_count(static_cast<std::int64_t>(k_page_payees)) +
+             " payees with the largest amounts, in the listing&#39;s order.";
+    }
+    return "Every payee of the listing, in its order.";
   }
-  if (slot == "months_left_out" && m_months_left_out > 0) {
-    return formatted("<p class=\"note\">%" PRId64
-                     " later months are left out here; the report has them all.</p>",
-                     m_months_left_out);
+  if (slot == "payees_left_out" && m_payee_count > static_cast<std::int64_t>(k_page_payees)) {
+    return "<p class=\"note\" id=\"payees-left-out\">The report lists " +
+           grouped_count(m_payee_count - static_cast<std::int64_t>(k_page_payees)) +
+           " more payees, each with a smaller amount than those above.</p>";
   }
   if (slot == "details_left_out" && m_rows_left_out > 0) {
-    return formatted("<p class=\"note\" id=\"details-left-out\">%" PRId64
-                     " more detail lines are left out here; --csv writes them all.</p>",
-                     m_rows_left_out);
+    return "<p class=\"note\" id=\"details-left-out\">" + grouped_count(m_rows_left_out) +
+           " more detail lines are left out here; --csv writes them all.</p>";
   }
   return {};
 }
 
-std::string html_page::headline() const {
-  std::string items;
-  items += headline_item(std::to_string(m_sent), "payments transmitted");
-  items += headline_item(std::to_string(m_pending), "pending");
-  items += headline_item(std::to_string(m_stopped), "stopped");
-  items += headline_item(dollars(m_paid), "paid");
-  items += headline_item(cents_text(m_fee_cents), "estimated fees");
-  if (m_lead_count > 0) {
-    items +=
-        headline_item(formatted("%d / %" PRId64 " / %d", m_lead_min, m_lead_average, m_lead_max),
-                      "lead time min / avg / max, days");
+std::string html_page::facts() const {
+  std::string period;
+  if (m_first_iso.empty() || m_last_iso.empty()) {
+    period = "No dated records";
   } else {
-    items += headline_item("none", "lead times");
+    period = date_span(m_first_iso) + " through " + date_span(m_last_iso);
+    // A count that went below zero or wrapped tells nothing.
+    if (m_period.day_count > 0) {
+      period +=
+          ", " + grouped_count(m_period.day_count) + (m_period.day_count == 1 ? " day" : " days");
+    }
+  }
+  std::string plan = m_period.extra_rate
+                         ? "CheckFree &#39;Extra&#39;: $12.95 a month for the first 20 payments, "
+                           "$3.50 for each started 10 beyond them"
+                         : "Standard: $9.95 a month for the first 20 payments, $3.50 for each "
+                           "started 10 beyond them";
+  return "<dt>Run on</dt><dd>" + date_span(iso_date(m_period.run_date)) +
+         "</dd>\n<dt>Period</dt><dd>" + period + "</dd>\n<dt>Fee plan</dt><dd>" + plan +
+         "</dd>\n<dt>Marks of a transmitted payment</dt><dd>" + m_marks + "</dd>";
+}
+
+std::string html_page::headline() const {
+  // The transmitted payments' amount is the listing's total less the
+  // pending ones', as printed, so that the two parts always make the total.
+  std::int64_t all_cents = printed_cents(m_paid);
+  std::int64_t pending_cents = printed_cents(m_pending_total);
+  std::string items;
+  items += headline_item("paid-amount", cents_text(all_cents), "Paid, the listing&#39;s total",
+                         "<span id=\"paid-count\">" + grouped_count(m_sent + m_pending) +
+                             "</span> payments: transmitted and pending",
+                         "sum");
+  items += headline_item("sent-amount", cents_text(all_cents - pending_cents), "Transmitted",
+                         "<span id=\"sent-count\">" + grouped_count(m_sent) + "</span> payments");
+  items += headline_item("pending-amount", cents_text(pending_cents), "Pending",
+                         "<span id=\"pending-count\">" + grouped_count(m_pending) +
+                             "</span> payments, not yet transmitted");
+  items += headline_item("stopped-count", grouped_count(m_stopped), "Stopped",
+                         "payments, apart from the total");
+  items += headline_item("fees", cents_text(m_fee_cents), "Estimated fees",
+                         "the months&#39; fees added up");
+  if (m_lead_count > 0) {
+    items += headline_item(
+        "lead-times",
+        formatted("%d / %s / %d", m_lead_min, grouped_count(m_lead_average).c_str(), m_lead_max),
+        "Lead time, days", "least / average / most");
+  } else {
+    items += headline_item("lead-times", "none", "Lead time", "no payment with transmission data");
   }
   return items;
+}
+
+std::string html_page::month_link(month_number month) const {
+  auto it = m_month_links.find(month);
+  return it == m_month_links.end() ? std::string() : "#" + month_id(month);
+}
+
+std::string html_page::month_charts() const {
+  std::map<month_number, month_sums> calendar = m_calendar.months();
+  std::vector<month_bucket> buckets = month_buckets(calendar);
+  std::vector<chart_bar> paid;
+  std::vector<chart_bar> fees;
+  std::string period;
+  if (!buckets.empty()) {
+    period = " from " + buckets.front().label + " to " + buckets.back().label;
+  }
+  month_number first = calendar.empty() ? 0 : calendar.begin()->first;
+  month_number last = calendar.empty() ? 0 : calendar.rbegin()->first;
+  int size = last - first + 1 > 120 ? 12 : last - first + 1 > 36 ? 3 : 1;
+  month_number start = first - first % size;
+  double most_paid = 0.0;
+  double most_fee = 0.0;
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    const month_bucket& bucket = buckets[i];
+    month_number at = start + static_cast<month_number>(i) * size;
+    std::string link;
+    for (month_number m = at; m < at + size && link.empty(); ++m) {
+      link = month_link(m);
+    }
+    paid.push_back({bucket.label, bucket.sums.total,
+                    bucket.label + ": paid " + grouped_dollars(bucket.sums.total) + " in " +
+                        payments_word(bucket.sums.count),
+                    link});
+    fees.push_back({bucket.label,
+                    bucket.sums.fee,
+                    bucket.label + ": estimated fee " + grouped_dollars(bucket.sums.fee),
+                    {}});
+    most_paid = std::max(most_paid, bucket.sums.total);
+    most_fee = std::max(most_fee, bucket.sums.fee);
+  }
+  const char* by = size == 12 ? "year" : size == 3 ? "quarter" : "month";
+  chart_text paid_text;
+  paid_text.id = "months-chart";
+  paid_text.title = std::string("Amount paid by ") + by;
+  paid_text.description = grouped_count(static_cast<std::int64_t>(buckets.size())) + " " + by +
+                          (buckets.size() == 1 ? "" : "s") + period + "; the largest amount " +
+                          grouped_dollars(most_paid) +
+                          ". The table of the monthly subtotals holds every figure.";
+  paid_text.value_title = "Amount paid ($)";
+  paid_text.bar_title = by[0] == 'm' ? "Month" : by[0] == 'q' ? "Quarter" : "Year";
+  paid_text.nothing_to_show = "No month has an amount paid to show.";
+  chart_text fee_text = paid_text;
+  fee_text.id = "fees-chart";
+  fee_text.title = std::string("Estimated fee by ") + by;
+  fee_text.description = grouped_count(static_cast<std::int64_t>(buckets.size())) + " " + by +
+                         (buckets.size() == 1 ? "" : "s") + period + "; the largest fee " +
+                         grouped_dollars(most_fee) +
+                         ". The table of the monthly subtotals holds every figure.";
+  fee_text.value_title = "Estimated fee ($)";
+  fee_text.nothing_to_show = "No month has an estimated fee to show.";
+  fee_text.bar_class = "fee";
+  return "<h3 id=\"months-chart-heading\">" + paid_text.title + "</h3>\n" +
+         column_chart(paid_text, paid) + "\n<h3 id=\"fees-chart-heading\">" + fee_text.title +
+         "</h3>\n" + column_chart(fee_text, fees) + "\n";
+}
+
+std::string html_page::lead_chart_html() const {
+  std::vector<lead_bar> lead = lead_bars();
+  std::vector<chart_bar> bars;
+  std::int64_t all = 0;
+  std::string counts;
+  for (const lead_bar& one : lead) {
+    std::string days = one.label + (one.label == "1" ? " day" : " days");
+    bars.push_back({one.label,
+                    static_cast<double>(one.payments),
+                    days + ": " + payments_word(one.payments),
+                    {}});
+    all += one.payments;
+    counts += " " + days + ", " + grouped_count(one.payments) + ";";
+  }
+  chart_text text;
+  text.id = "lead-chart";
+  text.title = "Payments by lead time";
+  text.description = payments_word(all) + " with a lead time:" + counts;
+  text.description.back() = '.';
+  text.value_title = "Payments";
+  text.bar_title = "Lead time (days from transmission to payment)";
+  text.nothing_to_show = "No payment has transmission data, so there are no lead times to show.";
+  text.whole = true;
+  text.bar_class = "lead";
+  return column_chart(text, bars);
 }
 
 std::string html_page::month_rows() const {
   std::string rows;
   for (const page_month& month : m_months) {
-    rows += "<tr>" + cell(month.label) + cell(money(month.total), true) +
-            cell(std::to_string(month.count), true) + cell(money(month.fee), true) +
-            cell(money(month.cost_per_payment), true) + "</tr>\n";
+    std::optional<month_number> number = month_of_label(month.label);
+    std::string label = month_text(month.label);
+    std::string link = number ? month_link(*number) : std::string();
+    if (!link.empty()) {
+      label = "<a href=\"" + link + "\">" + label + "</a>";
+    }
+    rows += "<tr><td class=\"date\">" + label + "</td>" + cell(grouped(money(month.total)), true) +
+            cell(grouped_count(month.count), true) + cell(grouped(money(month.fee)), true) +
+            cell(grouped(money(month.cost_per_payment)), true) + "</tr>\n";
   }
   return rows;
+}
+
+std::string html_page::month_total_row() const {
+  std::string per_payment =
+      m_months_count > 0 ? cents_text((m_fee_cents + m_months_count / 2) / m_months_count) : "";
+  return "<tfoot><tr><th scope=\"row\">Total, " + grouped_count(m_month_blocks) +
+         (m_month_blocks == 1 ? " block" : " blocks") + "</th>" +
+         cell(cents_text(m_months_total_cents), true) + cell(grouped_count(m_months_count), true) +
+         cell(cents_text(m_fee_cents), true) + cell(per_payment, true) + "</tr></tfoot>";
+}
+
+std::string html_page::payee_chart() const {
+  std::vector<page_payee> largest = m_payees.largest_first();
+  largest.resize(std::min(largest.size(), k_chart_payees));
+  std::vector<chart_bar> bars;
+  for (const page_payee& one : largest) {
+    bars.push_back(
+        {shortened(one.name, 30),
+         static_cast<double>(one.amount),
+         one.name + ": " + grouped_dollars(one.amount) + " in " + payments_word(one.pymts),
+         {}});
+  }
+  chart_text text;
+  text.id = "payees-chart";
+  text.title = largest.size() == k_chart_payees ? "The ten largest payees" : "The payees by amount";
+  text.description = "The " + grouped_count(static_cast<std::int64_t>(bars.size())) +
+                     " payees with the largest amounts, the largest first; the table below holds "
+                     "every figure.";
+  text.value_title = "Amount paid ($)";
+  text.nothing_to_show = "No payee has an amount to show.";
+  return "<h3 id=\"payees-chart-heading\">" + text.title + "</h3>\n" + row_chart(text, bars) + "\n";
+}
+
+std::string html_page::payee_rows() const {
+  std::string rows;
+  for (const page_payee& one : m_payees.in_listing_order()) {
+    rows += "<tr><td>" + one.name + "</td>" + cell(grouped_count(one.pymts), true) +
+            cell(grouped(money(static_cast<double>(one.amount))), true) + "</tr>\n";
+  }
+  return rows;
+}
+
+void html_page::find_month_links() {
+  std::string_view text = m_rows;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    if (std::optional<month_number> month = month_of_iso_date(row_date(text.substr(0, end)))) {
+      m_month_links.emplace(*month, true);
+    }
+    text.remove_prefix(end);
+  }
 }
 
 std::string html_page::kept_detail_rows() const {
   std::string rows;
   rows.reserve(m_rows.size() * 2);
   std::string field;
+  std::map<month_number, bool> placed;
   std::string_view text = m_rows;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     end = end == std::string_view::npos ? text.size() : end + 1;
-    append_detail_row(rows, text.substr(0, end), field);
+    std::string_view row = text.substr(0, end);
+    std::string id;
+    if (std::optional<month_number> month = month_of_iso_date(row_date(row))) {
+      if (placed.emplace(*month, true).second) {
+        id = month_id(*month);
+      }
+    }
+    append_detail_row(rows, row, field, id);
     text.remove_prefix(end);
   }
   return rows;
@@ -265,11 +684,21 @@ void html_page::month(std::string_view label, float total, std::int64_t count, f
     m_last_fee_cents = printed_cents(fee);
   }
   m_fee_cents += m_last_fee_cents;
+  m_months_total_cents += printed_cents(total);
+  m_months_count += count;
+  ++m_month_blocks;
+  if (std::optional<month_number> month = month_of_label(label)) {
+    bool first_block =
+        m_calendar.add(*month, static_cast<double>(total), count, static_cast<double>(fee));
+    m_month_repeats = m_month_repeats || !first_block;
+  } else {
+    ++m_undated_blocks;
+  }
   if (m_months.size() == k_page_months) {
     ++m_months_left_out;
     return;
   }
-  m_months.push_back({html_text(label), total, count, fee, cost_per_payment});
+  m_months.push_back({std::string(label), total, count, fee, cost_per_payment});
 }
 
 void html_page::lead_time(std::int16_t days) {
@@ -302,60 +731,73 @@ bool html_page::detail_rows(std::string_view text, std::uint32_t rows) {
 
 void html_page::begin_listing(const run_totals& totals, const report_period& period) {
   m_period = period;
-  m_first_date = html_text(period.first_date);
-  m_last_date = html_text(period.last_date);
+  m_first_iso = std::string(period.first_iso);
+  m_last_iso = std::string(period.last_iso);
+  m_period.first_iso = {};
+  m_period.last_iso = {};
+  m_period.first_date = {};
+  m_period.last_date = {};
+  m_marks = "E-PMT, FIXED";
+  if (period.marks != nullptr) {
+    for (std::size_t i = 0; i < period.marks->size(); ++i) {
+      m_marks += ", " + html_text(period.marks->word(i)) + " (--mark)";
+    }
+  }
+  m_period.marks = nullptr;
   m_sent = totals.sent_count;
   m_pending = totals.pending_count;
   m_stopped = totals.stopped_count;
   m_paid = totals.elec_total;
+  m_pending_total = totals.pending_total;
   m_lead_count = totals.lead_count;
   m_lead_average = totals.lead_average;
   m_lead_min = totals.lead_min;
   m_lead_max = totals.lead_max;
-  advance_to("payee_rows");
+  find_month_links();
+  advance_to("payee_chart");
 }
 
 void html_page::payee(std::string_view name, std::int64_t pymts, float amount) {
-  std::string row = "<tr><td>";
-  append_html_text(row, name);
-  row += "</td>" + cell(std::to_string(pymts), true) +
-         cell(money(static_cast<double>(amount)), true) + "</tr>\n";
-  write_text(row);
+  m_payees.offer(m_listing_place++, name, pymts, amount);
 }
 
 void html_page::end_listing(std::int64_t payees, std::int64_t payments, float total) {
-  m_payee_totals =
-      formatted("<tfoot><tr><th scope=\"row\">Payees: %" PRId64 "</th><td class=\"n\">%" PRId64
-                "</td><td class=\"n\">%s</td></tr>"
-                "</tfoot>",
-                payees, payments, money(static_cast<double>(total)).c_str());
+  m_payee_count = payees;
+  m_payee_totals = "<tfoot><tr><th scope=\"row\">Payees: " + grouped_count(payees) + "</th>" +
+                   cell(grouped_count(payments), true) +
+                   cell(grouped(money(static_cast<double>(total))), true) + "</tr></tfoot>";
+  fill("payee_chart");
   advance_to("usage_notes");
 }
 
 void html_page::usage_notes(const run_totals& totals, long double dollar_share,
                             float stopped_share) {
+  bool any = totals.elec_count > 0;
+  bool leads = totals.lead_count > 0;
+  auto share = [](double percent, const char* of) {
+    // A share over the whole counts payments that are no debits.
+    return percent > 100.0 ? std::string("none") : formatted("%.0f%% of %s", percent, of);
+  };
   std::string rows;
-  rows += note_row("Number of records scanned",
-                   formatted("%" PRId64 " QIF records", totals.records_scanned));
-  rows += note_row("Overall deposits/credits",
-                   formatted("%" PRId64 " totaling $%.2f", totals.credit_count,
-                             static_cast<double>(totals.credit_total)));
+  rows +=
+      note_row("Number of records scanned", grouped_count(totals.records_scanned) + " QIF records");
+  rows += note_row("Overall deposits/credits", grouped_count(totals.credit_count) + " totaling " +
+                                                   dollars(totals.credit_total));
   rows += note_row("Overall payments/debits",
-                   formatted("%" PRId64 " totaling $%.2f", totals.debit_count,
-                             static_cast<double>(totals.debit_total)));
-  rows += note_row("E-PMTs represented", formatted("%.0f%% of all payment transactions made",
-                                                   static_cast<double>(totals.elec_share)));
+                   grouped_count(totals.debit_count) + " totaling " + dollars(totals.debit_total));
+  rows += note_row("E-PMTs represented",
+                   share(static_cast<double>(totals.elec_share), "all payment transactions made"));
   rows += note_row("E-PMT dollars represented",
-                   formatted("%.0Lf%% of all payment dollars", dollar_share));
-  rows += note_row("Average E-PMT", dollars(totals.elec_average));
-  rows += note_row("Smallest E-PMT", dollars(totals.elec_smallest));
-  rows += note_row("Largest E-PMT", dollars(totals.elec_largest));
+                   share(static_cast<double>(dollar_share), "all payment dollars"));
+  rows += note_row("Average E-PMT", any ? dollars(totals.elec_average) : "none");
+  rows += note_row("Smallest E-PMT", any ? dollars(totals.elec_smallest) : "none");
+  rows += note_row("Largest E-PMT", any ? dollars(totals.elec_largest) : "none");
   rows += note_row("Average xmit-to-payment lead-time",
-                   formatted("%" PRId64 " days", totals.lead_average));
-  rows += note_row("Minimum lead-time", formatted("%d days", totals.lead_min));
-  rows += note_row("Maximum lead-time", formatted("%d days", totals.lead_max));
+                   leads ? grouped_count(totals.lead_average) + " days" : "none");
+  rows += note_row("Minimum lead-time", leads ? formatted("%d days", totals.lead_min) : "none");
+  rows += note_row("Maximum lead-time", leads ? formatted("%d days", totals.lead_max) : "none");
   if (totals.stopped_count > 0) {
-    rows += note_row("Number of E-PMTs stopped", std::to_string(totals.stopped_count));
+    rows += note_row("Number of E-PMTs stopped", grouped_count(totals.stopped_count));
     rows += note_row("Percent of E-PMTs stopped",
                      formatted("%.1f%%", static_cast<double>(stopped_share)));
   } else {

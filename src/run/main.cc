@@ -12,11 +12,6 @@
 namespace tolb {
 namespace {
 
-// The fee rates built into the report date from this day; a year later they
-// may be out of date.
-constexpr std::string_view k_rates_date = " 1/01/93";
-constexpr std::int16_t k_rates_age_limit = 365;
-
 void run_stages(run_state& run, std::span<const std::string_view> arguments) {
   open_report_files(run, arguments);
   scan_export(run);
@@ -33,7 +28,7 @@ void run_stages(run_state& run, std::span<const std::string_view> arguments) {
     stop_on_html_write_error(run);
   }
   free_payees(run, run.ledger.payee_head);
-  if (day_span(run.pages.today_text.view(), k_rates_date) > k_rates_age_limit) {
+  if (fee_rates_stale(run)) {
     show_message(run, MSG_RATES_STALE);
   }
   show_message(run, MSG_OUTPUT_NAME);

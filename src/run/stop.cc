@@ -52,8 +52,9 @@ void settle_outputs(run_state& run) {
   }
 }
 
-// Once a write has failed nothing more is written to any output, so the
-// files hold what they held at the failure, whenever it was noticed.
+// Once a write has failed nothing more is written to any output (but the
+// page's notice that it is cut short), so the files hold what they held at
+// the failure, whenever it was noticed.
 void discard_outputs(run_state& run) {
   for (buffered_output* output : run.outputs) {
     output->discard();
@@ -86,6 +87,9 @@ namespace {
 [[noreturn]] void stop_on_write_error(run_state& run, const char* kind, const std::string& name) {
   check_stop_signal(run);
   run.stopping = true;
+  // The page is the one output that says what it is: it is let go with its
+  // notice before the others are given up as they stand.
+  run.html.let_go_cut_short();
   discard_outputs(run);
   console_print(run, "\r\nError: Cannot write %s '%s'", kind, name.c_str());
   stop_on_error(run);

@@ -71,6 +71,7 @@ PAGE_START = b"<!DOCTYPE html>"
 # Only a page written to its end holds this element.
 PAGE_WHOLE = b'<footer id="whole">'
 PAGE_END = b"</body>\n</html>\n"
+PAGE_CUT = b"This page is cut short"
 CSV_HEADER = (b"class,date,amount,cleared,payee,confirmation,transmitted_on,"
               b"lead_days,stop_note\r\n")
 
@@ -837,6 +838,9 @@ def run_case(tolb, case):
             elif html_state == "written" and not got.endswith(PAGE_END):
                 problems.append("page %r does not end as a page ends: %s"
                                 % (html_file, show(got[-200:])))
+            elif (PAGE_CUT in got) == (html_state == "written"):
+                problems.append("page %r %s that it is cut short" % (
+                    html_file, "says" if PAGE_CUT in got else "does not say"))
         if appeared:
             problems.append("unexpected new entries: %r" % appeared)
     finally:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "tolb/html_figures.h"
 #include "tolb/html_text.h"
 #include "tolb/run_state.h"
 
@@ -45,116 +46,317 @@ TEST(html_text, is_valid_utf8_and_escaped_whatever_the_bytes) {
   }
 }
 
+TEST(html_text, css_strings_hold_no_quote_backslash_or_tag) {
+  EXPECT_EQ(css_string_text("a\"b\\c</style>\xC9"), "a\\22 b\\5c c\\3c /style>\xC3\x89");
+}
+
+TEST(html_figures, digits_are_grouped_and_other_texts_kept) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"0.00", "0.00"},
+      {"999.99", "999.99"},
+      {"1000.00", "1,000.00"},
+      {"-31272.41", "-31,272.41"},
+      {"123456789.01", "123,456,789.01"},
+      {"1200", "1,200"},
+      {"  887.14", "  887.14"},
+      {"", ""},
+      {"12a45", "12a45"},
+      {"-", "-"},
+      {"1.", "1."},
+  };
+  for (const auto& [printed, want] : cases) {
+    EXPECT_EQ(grouped(printed), want) << printed;
+  }
+  EXPECT_EQ(grouped_dollars(-1234.5), "-$1,234.50");
+  EXPECT_EQ(grouped_dollars(-0.001), "$0.00");
+  EXPECT_EQ(grouped_count(1000000), "1,000,000");
+}
+
+TEST(html_figures, months_are_read_from_labels_and_iso_dates) {
+  const std::pair<std::string, std::string> labels[] = {
+      {" 1/93", "1993-01"}, {"11/92", "1992-11"}, {"12/49", "2049-12"}, {"01/50", "1950-01"},
+      {"13/93", ""},        {" 0/93", ""},        {"1/9", ""},          {"", ""},
+      {"ab/cd", ""},
+  };
+  for (const auto& [label, want] : labels) {
+    std::optional<month_number> month = month_of_label(label);
+    EXPECT_EQ(month ? iso_month(*month) : "", want) << label;
+  }
+  EXPECT_EQ(month_of_iso_date("1993-01-15"), month_of_label(" 1/93"));
+  EXPECT_FALSE(month_of_iso_date(""));
+  EXPECT_FALSE(month_of_iso_date("1993-13-01"));
+}
+
+TEST(html_figures, axes_step_evenly_by_1_2_2_5_or_5_and_whole_for_counts) {
+  struct case_ {
+    double largest;
+    bool whole;
+    double step;
+    int steps;
+    std::string top_label;
+  };
+  const case_ cases[] = {
+      {0.0, true, 1.0, 1, "1"},
+      {1.0, true, 1.0, 1, "1"},
+      {3.0, true, 1.0, 3, "3"},
+      {7.0, true, 2.0, 4, "8"},
+      {12.0, true, 5.0, 3, "15"},
+      {56.0, true, 20.0, 3, "60"},
+      {1250.0, true, 250.0, 5, "1,250"},
+      {13.45, false, 5.0, 3, "15"},
+      {0.8, false, 0.2, 4, "0.8"},
+      {1.1, false, 0.25, 5, "1.25"},
+      {31272.41, false, 10000.0, 4, "40k"},
+      {1234567.0, false, 250000.0, 5, "1.25M"},
+      {98765432.0, false, 20000000.0, 5, "100M"},
+      {12500.0, false, 2500.0, 5, "12.5k"},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.largest);
+    axis_scale scale = axis_for(c.largest, c.whole);
+    EXPECT_EQ(scale.step, c.step);
+    EXPECT_EQ(scale.steps, c.steps);
+    EXPECT_GE(scale.top(), c.largest);
+    EXPECT_EQ(axis_label(scale.top(), scale), c.top_label);
+    EXPECT_EQ(axis_label(0.0, scale), "0");
+  }
+}
+
+TEST(largest_payees, keeps_the_largest_in_the_listings_order_earlier_ones_on_ties) {
+  largest_payees kept(3);
+  const float amounts[] = {5.0f, 9.0f, 1.0f, 9.0f, 7.0f, 9.0f, 0.5f};
+  for (std::int64_t i = 0; i < 7; ++i) {
+    std::string name = "P";
+    name += std::to_string(i);
+    kept.offer(i, name, 1, amounts[i]);
+  }
+  std::string order;
+  for (const page_payee& one : kept.in_listing_order()) {
+    order += one.name + " ";
+  }
+  EXPECT_EQ(order, "P1 P3 P5 ");
+  EXPECT_EQ(kept.largest_first().front().name, "P1");
+}
+
 // A page written into the fake files, fed by hand.
 struct page_fixture : ::testing::Test {
   testing::fake_files files;
-  html_page page;
+  std::unique_ptr<html_page> page = std::make_unique<html_page>();
   run_totals totals;
+  payment_marks marks;
+  report_period period;
   bool failed = false;
 
   void SetUp() override {
     report_open_result opened = files.open_further_output("p.html");
-    page.attach(
-        std::move(opened.file), [this] { failed = true; }, "a<b>.qif");
-  }
-  std::string finish() {
-    report_period period;
+    page->attach(
+        std::move(opened.file), [this] { failed = true; }, "a<b>\"c\".qif");
     period.run_date = {2026, 3, 4};
-    period.first_date = " 1/15/93";
-    period.last_date = " 2/15/93";
+    period.first_iso = "1993-01-15";
+    period.last_iso = "1993-02-15";
     period.day_count = 32;
-    page.begin_listing(totals, period);
-    page.payee("AT&T \"LONG\" <DISTANCE>", 2, 84.5f);
-    page.end_listing(1, 2, 84.5f);
-    page.usage_notes(totals, 0.0L, 0.0f);
-    page.finish();
-    EXPECT_TRUE(page.close());
+  }
+  void list(std::int64_t payees) {
+    for (std::int64_t i = 0; i < payees; ++i) {
+      page->payee("PAYEE " + std::to_string(i), 1, static_cast<float>(i % 2000));
+    }
+  }
+  std::string finish(std::int64_t payees = 1) {
+    period.marks = &marks;
+    page->begin_listing(totals, period);
+    if (payees == 1) {
+      page->payee("AT&T \"LONG\" <DISTANCE>", 2, 84.5f);
+    } else {
+      list(payees);
+    }
+    page->end_listing(payees, 2, 84.5f);
+    page->usage_notes(totals, 0.0L, 0.0f);
+    page->finish();
+    EXPECT_TRUE(page->close());
     return files.files["p.html"];
+  }
+  static std::size_t count(const std::string& in, const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) {
+      ++found;
+    }
+    return found;
   }
 };
 
-TEST_F(page_fixture, is_whole_only_when_finished) {
-  EXPECT_TRUE(page.close());
+TEST_F(page_fixture, says_it_is_cut_short_only_when_let_go_unfinished) {
+  // A stop lets the page go without finishing it: it keeps its head and a
+  // heading, and says so.
+  page.reset();
   std::string cut = files.files["p.html"];
   EXPECT_EQ(cut.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_NE(cut.find("id=\"cut\""), std::string::npos);
+  EXPECT_NE(cut.find("<h1>"), std::string::npos);
+  EXPECT_NE(cut.find("<main>"), std::string::npos);
+  EXPECT_NE(cut.find("This page is cut short"), std::string::npos);
   EXPECT_EQ(cut.find("id=\"whole\""), std::string::npos);
-  EXPECT_NE(cut.find("<title>Electronic Payments Report: a&lt;b&gt;.qif</title>"),
+  EXPECT_NE(cut.find("<title>Electronic Payments Report: a&lt;b&gt;&quot;c&quot;.qif</title>"),
             std::string::npos);
+  EXPECT_NE(cut.find("@bottom-left { content: \"a\\3c b>\\22 c\\22 .qif\";"), std::string::npos);
 }
 
-// The notice that the page is cut short stands at its top, and a rule of
-// the page's style hides it once the element written last, after the usage
-// notes, is there: each id as the elements carry it, the notice hidden.
-TEST_F(page_fixture, the_style_hides_the_notice_only_once_the_last_element_is_there) {
+TEST_F(page_fixture, a_whole_page_says_nothing_of_being_cut_short_whatever_reads_it) {
   std::string html = finish();
-  std::smatch notice;
-  ASSERT_TRUE(std::regex_search(html, notice, std::regex("<p id=\"([^\"]+)\" class=\"cut\">")));
-  std::smatch last;
-  ASSERT_TRUE(std::regex_search(html, last, std::regex("<footer id=\"([^\"]+)\">")));
-  EXPECT_LT(html.find(notice[0].str()), html.find("<h1"));
-  EXPECT_GT(html.find(last[0].str()), html.find("id=\"notes\""));
-  std::size_t style_start = html.find("<style>");
-  std::size_t style_end = html.find("</style>");
-  ASSERT_LT(style_start, style_end);
-  std::string style = html.substr(style_start, style_end - style_start);
-  // Rules as "selectors { declarations }", comments left out.
-  style = std::regex_replace(style, std::regex("/\\*[^*]*\\*+([^/*][^*]*\\*+)*/"), "");
-  std::regex rule("([^{}]+)\\{([^{}]*)\\}");
-  std::regex hides("(^|;)\\s*display\\s*:\\s*none\\s*(;|$)");
-  const std::string wanted = ":has(#" + last[1].str() + ") #" + notice[1].str();
-  bool found = false;
-  for (auto it = std::sregex_iterator(style.begin(), style.end(), rule);
-       it != std::sregex_iterator(); ++it) {
-    std::string selectors = (*it)[1].str();
-    std::string declarations = (*it)[2].str();
-    std::string trimmed = std::regex_replace(selectors, std::regex("^\\s+|\\s+$"), "");
-    if (trimmed.size() >= wanted.size() &&
-        trimmed.compare(trimmed.size() - wanted.size(), wanted.size(), wanted) == 0 &&
-        std::regex_search(declarations, hides)) {
-      found = true;
-    }
-  }
-  EXPECT_TRUE(found) << "no rule \"..." << wanted << " { display: none }\" in\n" << style;
+  page.reset();
+  html = files.files["p.html"];
+  EXPECT_EQ(html.find("cut short"), std::string::npos);
+  EXPECT_NE(html.find("<footer id=\"whole\">"), std::string::npos);
+}
+
+TEST_F(page_fixture, a_discarded_page_gets_no_notice_behind_a_failed_write) {
+  page->discard();
+  page.reset();
+  EXPECT_EQ(files.files["p.html"].find("cut short"), std::string::npos);
 }
 
 TEST_F(page_fixture, holds_no_script_no_other_host_and_escapes_names) {
-  page.month(" 1/93", 1234.5f, 25, 13.45f, 0.538f);
+  page->month(" 1/93", 1234.5f, 25, 13.45f, 0.538f);
   std::string html = finish();
-  EXPECT_NE(html.find("id=\"whole\""), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("http"), std::string::npos);
   EXPECT_EQ(html.find("{{"), std::string::npos);
   EXPECT_NE(html.find("<td>AT&amp;T &quot;LONG&quot; &lt;DISTANCE&gt;</td>"), std::string::npos);
-  EXPECT_NE(html.find("<td class=\"n\">1234.50</td><td class=\"n\">25</td>"
+  EXPECT_NE(html.find(">1993-01</td><td class=\"n\">1,234.50</td><td class=\"n\">25</td>"
                       "<td class=\"n\">13.45</td><td class=\"n\">0.54</td>"),
             std::string::npos);
-  EXPECT_NE(html.find("1/15/93 through  2/15/93, 32 days"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"date\">1993-01-15</span> through <span "
+                      "class=\"date\">1993-02-15</span>, 32 days"),
+            std::string::npos);
   EXPECT_NE(html.find("2026-03-04"), std::string::npos);
   EXPECT_FALSE(failed);
 }
 
-TEST_F(page_fixture, month_chart_keeps_a_month_of_nothing_with_its_figures) {
-  page.month(" 1/93", 100.0f, 2, 9.95f, 4.975f);
-  page.month(" 2/93", 0.0f, 0, 9.95f, 0.0f);
-  page.month(" 3/93", 50.25f, 1, 9.95f, 9.95f);
+TEST_F(page_fixture, headline_parts_make_the_listings_total_and_starting_values_show_as_none) {
+  totals.sent_count = 162;
+  totals.pending_count = 5;
+  totals.stopped_count = 3;
+  totals.pending_total = 857.33f;
+  totals.elec_total = 31272.41f;
+  totals.elec_count = 167;
+  totals.elec_share = 250.0f;
+  period.day_count = -29014;
   std::string html = finish();
-  EXPECT_NE(html.find("role=\"img\""), std::string::npos);
-  EXPECT_NE(html.find("<title> 2/93: paid $0.00 in 0 payments; estimated fee $9.95, $0.00 a "
-                      "payment</title>"),
+  EXPECT_NE(html.find("id=\"paid-amount\">$31,272.41<"), std::string::npos);
+  EXPECT_NE(html.find("id=\"sent-amount\">$30,415.08<"), std::string::npos);
+  EXPECT_NE(html.find("id=\"pending-amount\">$857.33<"), std::string::npos);
+  EXPECT_NE(html.find("id=\"paid-count\">167<"), std::string::npos);
+  EXPECT_NE(html.find("id=\"stopped-count\">3<"), std::string::npos);
+  // No lead time was counted: its starting values never show.
+  EXPECT_EQ(html.find("10000"), std::string::npos);
+  EXPECT_EQ(html.find("29014"), std::string::npos);
+  EXPECT_EQ(html.find("250%"), std::string::npos);
+  EXPECT_NE(html.find("<th scope=\"row\">Minimum lead-time</th><td>none</td>"), std::string::npos);
+  EXPECT_NE(html.find("1993-02-15</span></dd>"), std::string::npos);
+}
+
+TEST_F(page_fixture, names_the_marks_and_the_fee_rate_caution) {
+  std::string plain = finish();
+  EXPECT_NE(plain.find("<dd>E-PMT, FIXED</dd>"), std::string::npos);
+  EXPECT_EQ(plain.find("Caution"), std::string::npos);
+
+  testing::fake_files more;
+  html_page marked;
+  marked.attach(
+      more.open_further_output("q.html").file, [] {}, "x.qif");
+  marks.add("EFT");
+  marks.add("BILL<PAY>");
+  period.marks = &marks;
+  period.rates_stale = true;
+  marked.begin_listing(totals, period);
+  marked.end_listing(0, 0, 0.0f);
+  marked.usage_notes(totals, 0.0L, 0.0f);
+  marked.finish();
+  ASSERT_TRUE(marked.close());
+  std::string html = more.files["q.html"];
+  EXPECT_NE(html.find("<dd>E-PMT, FIXED, EFT (--mark), BILL&lt;PAY&gt; (--mark)</dd>"),
             std::string::npos);
-  EXPECT_NE(html.find(">Amount paid ($)</text>"), std::string::npos);
-  EXPECT_NE(html.find(">Estimated fee ($)</text>"), std::string::npos);
-  EXPECT_NE(html.find(">Month</text>"), std::string::npos);
-  // Three months, each with its label under the axis, in order.
-  std::size_t first = html.find("text-anchor=\"middle\"> 1/93</text>");
-  std::size_t second = html.find("text-anchor=\"middle\"> 2/93</text>");
-  std::size_t third = html.find("text-anchor=\"middle\"> 3/93</text>");
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_LT(first, second);
-  EXPECT_LT(second, third);
-  // The headline's fees are the months' as printed: 3 x 9.95.
-  EXPECT_NE(html.find("$29.85</span><span class=\"name\">estimated fees"), std::string::npos);
+  EXPECT_NE(html.find("Caution: Fee rates used in Tolb may now be out of date."),
+            std::string::npos);
+}
+
+TEST_F(page_fixture, months_table_ends_with_a_total_and_tells_of_months_out_of_order) {
+  page->month(" 1/93", 100.0f, 2, 9.95f, 4.975f);
+  page->month(" 3/93", 50.25f, 1, 9.95f, 9.95f);
+  page->month(" 1/93", 1000.0f, 3, 9.95f, 3.32f);
+  std::string html = finish();
+  EXPECT_NE(html.find("<tfoot><tr><th scope=\"row\">Total, 3 blocks</th><td class=\"n\">$1,150.25"
+                      "</td><td class=\"n\">6</td><td class=\"n\">$29.85</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("id=\"months-repeat\""), std::string::npos);
+  // The chart takes January's two blocks together and shows February, a
+  // month of no block, at zero.
+  EXPECT_NE(html.find("<title>1993-01: paid $1,100.00 in 5 payments</title>"), std::string::npos);
+  EXPECT_NE(html.find("<title>1993-02: paid $0.00 in 0 payments</title>"), std::string::npos);
+  EXPECT_NE(html.find("<title>1993-03: paid $50.25 in 1 payment</title>"), std::string::npos);
+  EXPECT_NE(html.find("$29.85</span>"), std::string::npos);
+}
+
+TEST_F(page_fixture, months_chart_shows_quarters_past_36_months_and_years_past_120) {
+  struct case_ {
+    int months;
+    std::string first_bar;
+    std::size_t bars;
+  };
+  const case_ cases[] = {{36, "1980-01", 36},
+                         {37, "1980 Q1", 13},
+                         {120, "1980 Q1", 40},
+                         {121, "1980", 11},
+                         {1200, "1950", 100}};
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.months);
+    testing::fake_files more;
+    html_page long_page;
+    long_page.attach(
+        more.open_further_output("q.html").file, [] {}, "x.qif");
+    int first_year = c.months == 1200 ? 1950 : 1980;
+    for (int i = 0; i < c.months; ++i) {
+      char label[8];
+      std::snprintf(label, sizeof label, "%2d/%02d", i % 12 + 1, (first_year + i / 12) % 100);
+      long_page.month(label, 10.0f, 1, 9.95f, 9.95f);
+    }
+    long_page.begin_listing(totals, period);
+    std::string html = more.files["q.html"];
+    long_page.finish();
+    ASSERT_TRUE(long_page.close());
+    html = more.files["q.html"];
+    std::size_t chart = html.find("id=\"months-chart-title\"");
+    std::size_t end = html.find("</svg>", chart);
+    std::string svg = html.substr(chart, end - chart);
+    EXPECT_EQ(count(svg, "<rect class=\"paid\""), c.bars);
+    EXPECT_NE(svg.find("<title>" + c.first_bar + ": paid"), std::string::npos);
+    // The fee is a chart of its own, never drawn on the amount's scale.
+    EXPECT_EQ(count(svg, "class=\"fee\""), 0u);
+    EXPECT_EQ(count(html, "<rect class=\"fee\""), c.bars);
+  }
+}
+
+TEST_F(page_fixture, a_chart_with_nothing_to_show_is_one_sentence) {
+  std::string html = finish();
+  EXPECT_NE(html.find("<p class=\"no-chart\" id=\"lead-chart\">No payment has transmission data"),
+            std::string::npos);
+  EXPECT_NE(html.find("<p class=\"no-chart\" id=\"months-chart\">"), std::string::npos);
+  EXPECT_EQ(count(html, "<svg"), 1u);  // the payees'
+}
+
+TEST_F(page_fixture, shows_the_1000_largest_payees_in_the_listings_order_and_the_top_ten) {
+  std::string html = finish(5000);
+  std::size_t table = html.find("<table id=\"payees\">");
+  EXPECT_EQ(count(html.substr(table), "<tr><td>PAYEE "), k_page_payees);
+  EXPECT_NE(html.find("The report lists 4,000 more payees"), std::string::npos);
+  // Amounts repeat every 2,000 payees: the two of each amount from 1,500 to
+  // 1,999 are the largest.
+  EXPECT_NE(html.find("<tr><td>PAYEE 3500</td>"), std::string::npos);
+  EXPECT_EQ(html.find("<tr><td>PAYEE 1499</td>"), std::string::npos);
+  EXPECT_LT(html.find("<tr><td>PAYEE 1500</td>"), html.find("<tr><td>PAYEE 3999</td>"));
+  std::size_t chart = html.find("id=\"payees-chart-title\"");
+  ASSERT_LT(chart, table);
+  std::string svg = html.substr(chart, html.find("</svg>", chart) - chart);
+  EXPECT_EQ(count(svg, "<rect"), k_chart_payees);
+  EXPECT_LT(svg.find(">PAYEE 1999<"), svg.find(">PAYEE 3999<"));
 }
 
 TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
@@ -183,8 +385,8 @@ TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
     }
     EXPECT_EQ(got, c.want);
   }
-  page.lead_time(0);
-  page.lead_time(2);
+  page->lead_time(0);
+  page->lead_time(2);
   std::string html = finish();
   EXPECT_NE(html.find("<title>0 days: 1 payment</title>"), std::string::npos);
   // A day of none keeps its bar, its figures and its label.
@@ -194,7 +396,8 @@ TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
 }
 
 TEST_F(page_fixture, detail_rows_are_capped_and_the_rest_counted) {
-  const std::string row = "transmitted,1993-01-15,10.00,X,\"A, \"\"B\"\"\",123,1993-01-10,4,\r\n";
+  const std::string row =
+      "transmitted,1993-01-15,1210.00,X,\"A, \"\"B\"\"\",123-4,1993-01-10,4,\r\n";
   std::string batch;
   for (int i = 0; i < 7; ++i) {
     batch += row;
@@ -202,42 +405,51 @@ TEST_F(page_fixture, detail_rows_are_capped_and_the_rest_counted) {
   // 10,003 rows in batches of 7, the last crossing the cap; past it, rows
   // are only counted.
   for (int i = 0; i < 1428; ++i) {
-    EXPECT_TRUE(page.detail_rows(batch, 7));
+    EXPECT_TRUE(page->detail_rows(batch, 7));
   }
-  EXPECT_FALSE(page.detail_rows(batch, 7));
-  EXPECT_FALSE(page.detail_rows({}, 2));
+  EXPECT_FALSE(page->detail_rows(batch, 7));
+  EXPECT_FALSE(page->detail_rows({}, 2));
   std::string html = finish();
-  std::size_t rows = 0;
-  for (std::size_t at = html.find("<tr><td>transmitted</td>"); at != std::string::npos;
-       at = html.find("<tr><td>transmitted</td>", at + 1)) {
-    ++rows;
-  }
-  EXPECT_EQ(rows, k_page_detail_rows);
+  EXPECT_EQ(count(html, "<td>transmitted</td>"), k_page_detail_rows);
   EXPECT_NE(html.find("5 more detail lines are left out here; --csv writes them all."),
             std::string::npos);
-  EXPECT_NE(html.find("<td>A, &quot;B&quot;</td><td>123</td><td>1993-01-10</td>"
+  EXPECT_NE(html.find("<td class=\"n\">1,210.00</td><td>X</td><td>A, &quot;B&quot;</td>"
+                      "<td class=\"confirm\">123-4</td><td class=\"date\">1993-01-10</td>"
                       "<td class=\"n\">4</td><td></td></tr>"),
             std::string::npos);
 }
 
-TEST_F(page_fixture, no_line_tells_of_rows_left_out_below_the_cap) {
-  page.detail_rows("stopped,1993-01-15,0.00,,P,,,,NOTE\r\n", 1);
+TEST_F(page_fixture, a_months_bar_and_row_link_to_its_first_detail_row) {
+  page->detail_rows("stopped,,0.00,,P,,,,NOTE\r\n", 1);
+  page->detail_rows("transmitted,1993-03-02,1.00,,P,,,,\r\n", 1);
+  page->detail_rows("transmitted,1993-03-09,1.00,,P,,,,\r\n", 1);
+  page->month(" 1/93", 0.0f, 0, 9.95f, 0.0f);
+  page->month(" 3/93", 2.0f, 2, 9.95f, 4.975f);
   std::string html = finish();
   EXPECT_EQ(html.find("left out"), std::string::npos);
   EXPECT_NE(html.find("<td>NOTE</td>"), std::string::npos);
+  EXPECT_EQ(count(html, "id=\"d-1993-03\""), 1u);
+  EXPECT_LT(html.find("id=\"d-1993-03\""), html.find("1993-03-09"));
+  EXPECT_NE(html.find("<td class=\"date\"><a href=\"#d-1993-03\">1993-03</a></td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td class=\"date\">1993-01</td>"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"#d-1993-03\" aria-label=\"1993-03: paid $2.00 in 2 "
+                      "payments\"><rect class=\"paid\""),
+            std::string::npos);
 }
 
 // The "'" that keeps a spreadsheet from reading a text as a formula is the
 // CSV's own: the page shows the text as the export has it.
 TEST_F(page_fixture, texts_show_without_the_csv_formula_guard) {
-  page.detail_rows(
+  page->detail_rows(
       "stopped,1993-01-15,0.00,,'=SUM(A1),'+12,,,'-NOTE\r\n"
       "stopped,1993-01-15,0.00,,'PLAIN,'x,,,'\r\n",
       2);
   std::string html = finish();
-  EXPECT_NE(html.find("<td>=SUM(A1)</td><td>+12</td><td></td><td class=\"n\"></td><td>-NOTE</td>"),
+  EXPECT_NE(html.find("<td>=SUM(A1)</td><td class=\"confirm\">+12</td><td class=\"date\"></td>"
+                      "<td class=\"n\"></td><td>-NOTE</td>"),
             std::string::npos);
-  EXPECT_NE(html.find("<td>&#39;PLAIN</td><td>&#39;x</td>"), std::string::npos);
+  EXPECT_NE(html.find("<td>&#39;PLAIN</td><td class=\"confirm\">&#39;x</td>"), std::string::npos);
 }
 
 }  // namespace
@@ -306,10 +518,11 @@ TEST(html_page_run, page_is_alike_with_and_without_workers_and_shows_the_reports
   EXPECT_EQ(months, 17u);  // 300 records a month
   std::size_t month_table = page.find("<table id=\"months\">");
   std::size_t payee_table = page.find("<table id=\"payees\">");
-  EXPECT_EQ(count(page.substr(month_table, payee_table - month_table), "<tr><td>"), months);
+  EXPECT_EQ(count(page.substr(month_table, payee_table - month_table), "<tr><td class=\"date\">"),
+            months);
   EXPECT_EQ(count(page, "<tr><td>PAYEE \xC3\x89"), 97u);
-  EXPECT_EQ(count(page, "<tr><td>pending</td>"), count(report, "<Not Transmitted>"));
-  EXPECT_EQ(count(page, "<tr><td>stopped</td>"), count(report, "Data Prior To Stop Pymt"));
+  EXPECT_EQ(count(page, "<td>pending</td>"), count(report, "<Not Transmitted>"));
+  EXPECT_EQ(count(page, "<td>stopped</td>"), count(report, "Data Prior To Stop Pymt"));
 }
 
 }  // namespace
