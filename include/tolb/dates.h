@@ -153,10 +153,10 @@ inline std::size_t positional_key_form(std::string_view text) {
     return 8;
   }
   if (size == 8 || (size > 8 && static_cast<unsigned char>(text[8]) - unsigned{'0'} > 9)) {
-    return is_date_separator(text[2]) & is_date_separator(text[5]) ? 8 : 0;
+    return is_date_separator(text[2]) && is_date_separator(text[5]) ? 8 : 0;
   }
   if (size == 7) {
-    return is_date_separator(text[1]) & is_date_separator(text[4]) ? 7 : 0;
+    return is_date_separator(text[1]) && is_date_separator(text[4]) ? 7 : 0;
   }
   return 0;
 }
