@@ -64,10 +64,12 @@ def main(argv):
              args.workers))
     for build in args.builds:
         ratios = [a / b for a, b in zip(walls[build], walls[first])]
+        cpu_ratios = [a / b for a, b in zip(cpus[build], cpus[first])]
         print("%-40s wall median %.4f s, fastest %.4f s, processor %.4f s,"
-              " ratio of pairs %.3f"
+              " ratio of pairs %.3f, of their processor time %.3f"
               % (build, statistics.median(walls[build]), min(walls[build]),
-                 statistics.median(cpus[build]), statistics.median(ratios)))
+                 statistics.median(cpus[build]), statistics.median(ratios),
+                 statistics.median(cpu_ratios)))
     return 0
 
 

@@ -53,8 +53,8 @@ FEW = ("1m-100-payees", ["--records", "1000000", "--payees", "100",
 MANY = ("1m-1m-payees", ["--records", "1000000", "--payees", "1000000",
                          "--eshare", "0.5"])
 
-TARGETS = {"1": 3.0, "2": 2.0, "all": 1.3, "busy": 3.0}
-CPU_TARGET = 4.0        # processor time of the all-processor run, x cp wall
+TARGETS = {"1": 2.5, "2": 1.8, "all": 1.2, "busy": 2.5}
+CPU_TARGET = 3.0        # processor time of the all-processor run, x cp wall
 RSS_TARGET_KIB = 8192
 PAYEES_TARGET = 2.0
 MARK_WORDS = ["--mark", "ONLINE", "--mark", "BILLPAY"]

@@ -79,6 +79,10 @@ class payee_ledger {
     }
   }
 
+  // Whether the index is small enough to stay in the processor's cache,
+  // where hints for a search only cost.
+  bool index_is_small() const { return m_slot_mask < k_small_index_slots; }
+
   // Index slots looked at by every search and insertion so far, for tests
   // that the index keeps its speed.
   std::uint64_t probes() const { return m_probes; }
@@ -99,6 +103,10 @@ class payee_ledger {
     payee_node* node;
   };
   void put_in_index(index_slot slot);
+
+  // 16,384 slots (256 KiB) and at most half as many nodes: about what a
+  // core's own cache holds.
+  static constexpr std::size_t k_small_index_slots = 16384;
 
   large_block m_index;
   index_slot* m_slots = nullptr;  // in m_index

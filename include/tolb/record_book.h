@@ -119,6 +119,10 @@ struct record_book_room {
   // file.
   char* csv_text = nullptr;
   std::size_t csv_text_size = 0;
+  // The rooms were last read on another processor (a worker makes the book
+  // that the run applied before it): their lines are asked for ahead of the
+  // stores. Where the same processor read them, the hints only cost.
+  bool remote = false;
 };
 
 class record_book_writer {

@@ -173,6 +173,15 @@ std::uint32_t count_payees(analysis_state& run, const record_book& book, std::ui
   // whose slot has come in by then.
   constexpr std::uint32_t k_slot_ahead = 8;
   constexpr std::uint32_t k_node_ahead = 4;
+  if (run.ledger.index_is_small()) {
+    for (std::uint32_t index = first; index < end; ++index) {
+      const payment_item& payment = book.payments[index];
+      if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
+        return index;
+      }
+    }
+    return k_no_payment;
+  }
   for (std::uint32_t index = first; index < end; ++index) {
     if (index + k_slot_ahead < end) {
       run.ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/record_book.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "tolb/analysis.h"
@@ -190,6 +191,31 @@ payment_item& put_payment(payment_item* payments, std::uint32_t at, const record
   return payment;
 }
 
+// Asks for the cache line at `at` to be written soon. The rooms of a book
+// were last read by the run applying the book before, on another
+// processor, so each store into a line not yet had waits for the line to
+// come over; asked for ahead, it comes while the records before are made.
+// The address is reckoned as a number, as it may lie beyond the room: a
+// hint never faults, wherever it points.
+template <typename T>
+void prefetch_for_write(const T* room, std::size_t ahead) {
+  const void* at =
+      reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(room) + ahead * sizeof(T));
+#if defined(__x86_64__) && !defined(__PRFCHW__)
+  // Every x86-64 processor runs this: those without the write hint take it
+  // as a no-op.
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
+#else
+  __builtin_prefetch(at, 1);
+#endif
+}
+
+// How far ahead of the stores into a book's rooms their lines are asked
+// for: a few records' marks, a few payments, a few detail lines.
+constexpr std::size_t k_marks_ahead = 16;
+constexpr std::size_t k_payments_ahead = 4;
+constexpr std::size_t k_text_ahead = 512;
+
 }  // namespace
 
 std::uint8_t record_classes(const record_fields& record) {
@@ -209,6 +235,11 @@ std::uint8_t record_classes(const record_fields& record) {
 
 bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
+  if (m_room.remote) {
+    prefetch_for_write(m_room.marks + m_records, k_marks_ahead);
+    prefetch_for_write(m_room.payments + m_payments, k_payments_ahead);
+    prefetch_for_write(m_room.text + m_text, k_text_ahead);
+  }
   std::uint8_t classes = record_classes(record, m_room.mark_words);
   std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;

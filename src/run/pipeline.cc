@@ -60,7 +60,7 @@ bool pipeline::take_apart_next() {
   if (m_reads.read_and_pass(block)) {
     m_ring.mark_last(number);
   }
-  block.take_apart(m_book);
+  block.take_apart(m_book, book_maker::run);
   m_ring.mark_ready(number);
   return true;
 }

@@ -63,7 +63,7 @@ char* pipeline_slot::data() const {
   return room_of<char>(memory, k_data_at);
 }
 
-void pipeline_slot::take_apart(const book_settings& book) {
+void pipeline_slot::take_apart(const book_settings& book, book_maker maker) {
   has_region = false;
   if (size == 0) {
     return;
@@ -84,6 +84,7 @@ void pipeline_slot::take_apart(const book_settings& book) {
   room.book.extra_rate = book.extra_rate;
   room.book.payee_key = book.payee_key;
   room.book.mark_words = book.marks.empty() ? nullptr : &book.marks;
+  room.book.remote = maker == book_maker::worker;
   if (book.csv || (book.page_rows != nullptr && book.page_rows->load(std::memory_order_relaxed))) {
     room.book.csv_text = room_of<char>(memory, k_csv_at);
     room.book.csv_text_size = k_book_csv_text;

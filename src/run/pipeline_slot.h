@@ -16,6 +16,10 @@ namespace tolb {
 // the answer when there is no block to read.
 inline constexpr std::uint64_t k_no_block = ~std::uint64_t{0};
 
+// Who takes a block apart: a worker, or the run, which applied the book
+// that the slot held before and so has its rooms at hand.
+enum class book_maker { worker, run };
+
 // Pages that a book never reaches are never touched, so the rooms can be
 // ample for the densest block while the memory used stays that of the
 // blocks as they come; all of it goes straight back when the slot is let
@@ -43,7 +47,7 @@ struct pipeline_slot {
   char* data() const;
   // Takes the `size` bytes read into the slot apart into its book, made as
   // `book` says.
-  void take_apart(const book_settings& book);
+  void take_apart(const book_settings& book, book_maker maker);
 };
 
 }  // namespace tolb

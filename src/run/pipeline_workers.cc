@@ -63,7 +63,7 @@ void block_workers::work(block_reads::waiter& me) {
     if (m_reads.read_and_pass(block)) {
       m_ring.mark_last(number);
     }
-    block.take_apart(m_book);
+    block.take_apart(m_book, book_maker::worker);
     m_ring.mark_ready(number);
   }
 }
