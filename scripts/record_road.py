@@ -1,0 +1,441 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The road of one record as the code walks it: the source files one
+payment record passes, from the read of its block to its detail line
+copied into the report, measured on the trace build (-DTOLB_TRACE_CALLS=ON,
+see cmake/call_trace.cmake).
+
+Two runs of a made-up export, each with one payment record whose payee
+holds a mark no other byte of the export holds:
+  alone     a small export, TOLB_WORKERS=0;
+  workers   an export of more than 16 blocks, the record inside a region in
+            the middle of one, TOLB_WORKERS=N (run again while the run took
+            that block apart itself rather than a worker).
+
+The tracer keeps every function entry and exit and every read, write and
+copy of bytes holding the mark. The road starts at the last read of the
+mark before its detail line reaches the report, and ends at the copy of
+the mark into the buffer that is later written to the report. Alone, it
+is the one thread's calls in between, beginning with the frames that led
+to the read from the innermost one the read and the copy share: that is
+the run's loop. With workers, it is the run's loop and its call that asks
+for the block (the function the alone run asked with), the worker's frames
+at the read and its calls after it up to its last call into a folder below
+the run and the platform (the record's book written; the hand-over of the
+block that follows is the run's plumbing), then the run's calls from the
+return of that ask to the copy.
+
+Each function counts with the file addr2line gives for its address
+(`-f -i`, the outermost of the inlined frames there: the function itself,
+wherever it is inlined); the standard library's and other files outside the
+tree are left out. The road lists the files in the order they are first
+entered. A return is a call from a file into one met earlier on the road
+(a file turned back to), counted once per pair of files, with the number of
+calls; calls into the run's loop file are not counted.
+
+  scripts/record_road.py --tolb BUILD_TRACE/src/tolb [--workers N] [--keep DIR]
+"""
+
+import argparse
+import os
+import platform
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import folder_graph  # noqa: E402
+
+MARK = "ROADMARKQZ"
+BLOCK = 128 * 1024
+ENTER, EXIT, READ, WRITE, DATA_SIZE, WATCH = 1, 2, 3, 4, 6, 8
+MARKED = 0x80000000
+SLOT = struct.Struct("<QII")
+
+
+# --- the exports ---------------------------------------------------------------
+
+def record(date, amount, payee, number=None, memo=None, address=()):
+    lines = [f"D{date}", f"T{amount}"]
+    if number:
+        lines.append(f"N{number}")
+    lines.append(f"P{payee}")
+    lines.extend(f"A{line}" for line in address)
+    if memo:
+        lines.append(f"M{memo}")
+    lines.append("^")
+    return "".join(line + "\r\n" for line in lines)
+
+
+def payment():
+    return record("11/ 9/92", "-42.75", f"{MARK} LIFE", number="E-PMT",
+                  memo="POLICY 77-20413", address=("8192-007-3  10/31/92", "P.O. BOX 2210"))
+
+
+def deposit(day):
+    # Long memo lines, so that the export has its size in few lines.
+    return record(f"11/{day:2d}/92", "10.00", "DEPOSIT", memo="X" * 94)
+
+
+def small_export():
+    return "!Type:Bank\r\n" + deposit(1) + payment() + deposit(12)
+
+
+def large_export():
+    """At least 16 blocks; the payment in the middle of block 9, well inside
+    its region."""
+    head = "!Type:Bank\r\n"
+    parts = [head]
+    size = len(head)
+    day = 0
+    while size < 9 * BLOCK + BLOCK // 2:
+        text = deposit(day % 28 + 1)
+        day += 1
+        parts.append(text)
+        size += len(text)
+    parts.append(payment())
+    while size < 18 * BLOCK:
+        text = deposit(day % 28 + 1)
+        day += 1
+        parts.append(text)
+        size += len(text)
+    return "".join(parts)
+
+
+# --- the trace -----------------------------------------------------------------
+
+def run_traced(tolb, work, name, text, workers, watch=None):
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "export.qif"), "w", newline="", encoding="ascii") as f:
+        f.write(text)
+    trace = os.path.join(folder, "calls.trace")
+    for old in (trace, os.path.join(folder, "road.rpt")):
+        if os.path.exists(old):
+            os.remove(old)
+    env = dict(os.environ, TOLB_TRACE_FILE=trace, TOLB_TRACE_MARK=MARK,
+               TOLB_WORKERS=str(workers), LC_ALL="C")
+    # The same addresses run after run: the second run watches a place the
+    # first one found.
+    env["TOLB_TRACE_WATCH"] = str(watch or 0)
+    result = subprocess.run(["setarch", platform.machine(), "-R", tolb, "export.qif", "road.rpt"], cwd=folder, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise SystemExit(f"record_road: {tolb} ended with {result.returncode} on the {name} export")
+    with open(os.path.join(folder, "road.rpt"), "rb") as f:
+        report = f.read()
+    if MARK.encode() not in report:
+        raise SystemExit(f"record_road: the {name} report holds no line of the record")
+    return trace, report
+
+
+def traced_twice(tolb, work, name, text, workers):
+    """The trace of a run that watched the place of the report's buffer where
+    the record's detail line goes: a first run finds it in the buffer written
+    out with it (the line's mark is the first in the report: the listing
+    comes after the detail lines), the second watches it."""
+    trace, report = run_traced(tolb, work, name, text, workers)
+    events = data_events(read_trace(trace))
+    writes = [e for e in events if e[2] == WRITE]
+    report_fd = next((e[5] & ~MARKED for e in writes if e[5] & MARKED), None)
+    at = report.index(MARK.encode())
+    offset = 0
+    place = None
+    for _, _, _, where, size, fd in writes:
+        if fd & ~MARKED != report_fd:
+            continue
+        if offset <= at < offset + size:
+            place = where + at - offset
+            break
+        offset += size
+    if place is None:
+        raise SystemExit(f"record_road: the {name} report's writes do not hold the record's line")
+    trace, _ = run_traced(tolb, work, name, text, workers, watch=place)
+    return trace
+
+
+def read_trace(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    slots = list(SLOT.iter_unpack(data))
+    taken = slots[0][0]
+    if taken > len(slots):
+        raise SystemExit(f"record_road: the trace ran out of room ({taken} slots wanted); "
+                         "raise TOLB_TRACE_SLOTS")
+    return slots
+
+
+class resolver:
+    """Function addresses of the traced program to (file, function)."""
+
+    def __init__(self, tolb, anchor_at_run):
+        self.tolb = tolb
+        symbols = subprocess.run(["nm", tolb], capture_output=True, text=True, check=True).stdout
+        anchor = next(int(line.split()[0], 16) for line in symbols.splitlines()
+                      if line.endswith(" tolb_trace_anchor"))
+        self.offset = anchor_at_run - anchor
+        self.known = {}
+
+    def resolve(self, addresses):
+        wanted = sorted({a for a in addresses if a not in self.known})
+        if not wanted:
+            return
+        text = "\n".join(hex(a - self.offset) for a in wanted) + "\n"
+        out = subprocess.run(["addr2line", "-a", "-f", "-i", "-C", "-e", self.tolb], input=text,
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+        # Per address: its line, then (function, file:line) pairs from the
+        # innermost inlined frame out; the last pair is the function itself.
+        blocks = []
+        for line in out:
+            if line.startswith("0x") and (not blocks or len(blocks[-1]) % 2 == 0):
+                blocks.append([])
+            else:
+                blocks[-1].append(line)
+        for address, block in zip(wanted, blocks):
+            function, place = block[-2], block[-1]
+            self.known[address] = (source_file(place.rsplit(":", 1)[0]), function)
+
+    def file_of(self, address):
+        return self.known[address][0]
+
+    def function_of(self, address):
+        return self.known[address][1]
+
+
+def source_file(path):
+    """The file relative to the tree, or None for one outside it (the
+    standard library, a file the build made)."""
+    if not path or path.startswith("??"):
+        return None
+    full = os.path.normpath(path)
+    root = os.path.normpath(ROOT) + os.sep
+    if not full.startswith(root):
+        return None
+    rel = full[len(root):]
+    if not rel.startswith(("src" + os.sep, "include" + os.sep)):
+        return None
+    return rel
+
+
+# --- the replay ------------------------------------------------------------------
+
+class frame:
+    __slots__ = ("address", "file", "entered")
+
+    def __init__(self, address, file, entered):
+        self.address, self.file, self.entered = address, file, entered
+
+
+class thread_calls:
+    """One thread's entries: (seq, address, file, depth, caller file)."""
+
+    def __init__(self):
+        self.stack = []
+        self.entries = []
+        self.snapshots = {}
+
+
+def data_events(slots):
+    events = []
+    for seq in range(2, len(slots) - 1):
+        value, thread, kind = slots[seq]
+        if kind in (READ, WRITE, WATCH) and slots[seq + 1][2] == DATA_SIZE:
+            size, fd = slots[seq + 1][0], slots[seq + 1][1]
+            events.append((seq, thread, kind, value, size, fd))
+    return events
+
+
+def road_ends(events):
+    """(start, end, reads): the read of the record's block, the store of its
+    detail line into the report's buffer, and all the reads."""
+    watched = [e for e in events if e[2] == WATCH]
+    if not watched:
+        raise SystemExit("record_road: the record's line was not seen going into the report")
+    end = (watched[0][0], watched[0][1])
+    reads = [e for e in events if e[2] == READ and e[5] & MARKED and e[0] < end[0]]
+    if not reads:
+        raise SystemExit("record_road: no read of the record's block was seen")
+    start = (reads[-1][0], reads[-1][1])
+    return start, end, [e for e in events if e[2] == READ]
+
+
+def replay(slots, names, threads_wanted, snapshot_at):
+    """The entries of the threads wanted, with their depth and caller, and
+    the stacks at the sequence numbers asked for."""
+    threads = {t: thread_calls() for t in threads_wanted}
+    for seq in range(2, len(slots)):
+        value, thread, kind = slots[seq]
+        calls = threads.get(thread)
+        if calls is None:
+            continue
+        if seq in snapshot_at:
+            calls.snapshots[seq] = list(calls.stack)
+        if kind == ENTER:
+            file = names.file_of(value)
+            if file is None:
+                continue
+            caller = calls.stack[-1].file if calls.stack else None
+            calls.entries.append((seq, value, file, len(calls.stack), caller))
+            calls.stack.append(frame(value, file, seq))
+        elif kind == EXIT:
+            if names.file_of(value) is None:
+                continue
+            for i in range(len(calls.stack) - 1, -1, -1):
+                if calls.stack[i].address == value:
+                    del calls.stack[i:]
+                    break
+    return threads
+
+
+def stack_visits(stack, first):
+    """The frames of a stack from index `first` in, as visits."""
+    visits = []
+    for i in range(first, len(stack)):
+        caller = stack[i - 1].file if i > first else None
+        visits.append((stack[i].file, caller, stack[i].address))
+    return visits
+
+
+def entry_visits(calls, after, through):
+    return [(file, caller, address) for seq, address, file, _, caller in calls.entries
+            if after < seq <= through]
+
+
+LOWER = ("src/input", "src/analysis", "src/report")
+
+
+def measure(tolb, trace, ask=None):
+    """The road of one run: a dict with the visits, the loop file and the
+    function the run asked for the block with."""
+    slots = read_trace(trace)
+    names = resolver(tolb, slots[1][0])
+    names.resolve({v for v, _, k in slots[2:] if k in (ENTER, EXIT)})
+    events = data_events(slots)
+    (start, reader), (end, runner), reads = road_ends(events)
+    threads = replay(slots, names, {reader, runner}, {start, end})
+    run = threads[runner]
+    end_stack = run.snapshots[end]
+    if reader == runner:
+        read_stack = run.snapshots[start]
+        common = 0
+        while (common < min(len(read_stack), len(end_stack))
+               and read_stack[common].entered == end_stack[common].entered):
+            common += 1
+        loop = common - 1
+        visits = stack_visits(read_stack, loop) + entry_visits(run, start, end)
+        return {"visits": visits, "loop": read_stack[loop].file, "by_worker": False,
+                "ask": read_stack[loop + 1].address if loop + 1 < len(read_stack) else None,
+                "names": names}
+    worker = threads[reader]
+    loop = max(i for i, f in enumerate(end_stack) if f.entered < start)
+    loop_frame = end_stack[loop]
+    # The run's ask for the block: its last call of the alone run's asking
+    # function from the loop before the copy; the road goes on from its return.
+    asked = [e for e in run.entries
+             if e[0] < end and e[3] == loop + 1 and e[1] == ask and e[0] > loop_frame.entered]
+    if asked:
+        ask_seq = asked[-1][0]
+        later = [e[0] for e in run.entries if e[0] > ask_seq and e[3] <= loop + 1]
+        resumed = later[0] - 1 if later else end
+        first = [(loop_frame.file, None, loop_frame.address),
+                 (names.file_of(asked[-1][1]), loop_frame.file, asked[-1][1])]
+    else:
+        resumed = end_stack[loop + 1].entered - 1 if loop + 1 < len(end_stack) else end
+        first = [(loop_frame.file, None, loop_frame.address)]
+    # The worker's part: from its read up to its last call below the run and
+    # the platform before it reads again.
+    next_read = min([e[0] for e in reads if e[1] == reader and e[0] > start] + [len(slots)])
+    own = [e for e in worker.entries if start < e[0] < next_read]
+    lower = [e[0] for e in own if folder_of(e[2]).startswith(LOWER)]
+    cut = lower[-1] if lower else start
+    read_stack = worker.snapshots[start]
+    depth = min([e[3] for e in own if e[0] <= cut] + [len(read_stack)])
+    anchor = max(depth - 1, 0)
+    visits = (first + stack_visits(read_stack, anchor) + entry_visits(worker, start, cut)
+              + entry_visits(run, resumed, end))
+    return {"visits": visits, "loop": loop_frame.file, "by_worker": True, "ask": ask,
+            "names": names}
+
+
+_OWNERS = None
+
+
+def folder_of(path):
+    global _OWNERS
+    if _OWNERS is None:
+        _OWNERS = folder_graph.collect(ROOT)[1]
+    return folder_graph.folder_of(path, _OWNERS)
+
+
+def road_of(visits, loop):
+    """(files in order, {(from, to): calls}) of the visits."""
+    road, place, returns = [], {}, {}
+    for file, caller, _ in visits:
+        if file not in place:
+            place[file] = len(road)
+            road.append(file)
+        elif caller is not None and file != caller and file != loop and place[file] < place[caller]:
+            returns[(caller, file)] = returns.get((caller, file), 0) + 1
+    return road, returns
+
+
+def first_functions(visits, names):
+    seen = {}
+    for file, _, address in visits:
+        seen.setdefault(file, names.function_of(address))
+    return seen
+
+
+def measure_both(tolb, work, workers, tries=5):
+    """{"alone": ..., "workers": ...}, each with its road and returns."""
+    out = {}
+    alone = measure(tolb, traced_twice(tolb, work, "alone", small_export(), 0))
+    out["alone"] = alone
+    text = large_export()
+    for attempt in range(tries):
+        result = measure(tolb, traced_twice(tolb, work, "workers", text, workers), alone["ask"])
+        if result["by_worker"]:
+            break
+    out["workers"] = result
+    for result in out.values():
+        result["road"], result["returns"] = road_of(result["visits"], result["loop"])
+        result["first"] = first_functions(result["visits"], result["names"])
+    return out
+
+
+def print_road(title, result, out=sys.stdout):
+    print(f"{title}: {len(result['road'])} files, "
+          f"{len(result['returns'])} returns to a file left"
+          + ("" if result["by_worker"] or title == "alone" else
+             " (the run took the block apart itself: no worker did)"), file=out)
+    for i, file in enumerate(result["road"], 1):
+        folder = folder_of(file).replace("src/", "")
+        loop = "  (the run's loop)" if file == result["loop"] else ""
+        print(f"  {i:2d}  {file:40s} {folder:9s} {result['first'][file]}{loop}", file=out)
+    for (source, target), calls in sorted(result["returns"].items(),
+                                          key=lambda item: result["road"].index(item[0][1])):
+        print(f"  return: {source} -> {target} ({calls} calls)", file=out)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tolb", required=True, help="the program of the trace build")
+    parser.add_argument("--workers", type=int, default=2)
+    parser.add_argument("--keep", help="keep the exports and traces in this folder")
+    args = parser.parse_args(argv)
+    work = args.keep or tempfile.mkdtemp(prefix="record_road.")
+    try:
+        roads = measure_both(os.path.abspath(args.tolb), work, args.workers)
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    print_road("alone", roads["alone"])
+    print_road(f"workers ({args.workers})", roads["workers"])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
