@@ -1,17 +1,33 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The folders of the sources and which use which, derived from the
-#include lines, and any circle among them.
+#include lines: any circle among them, and any use outside the table of
+uses allowed (ALLOWED below).
 
 A header in include/tolb/ counts with the folder whose .cc file shares its
 name (dates.h with src/analysis, as src/analysis/dates.cc defines it); a
 header there that no .cc shares its name with counts as include/, the
 shared declarations. A header a folder keeps to itself lives in the folder
-and counts with it. src/platform/posix and src/platform/win32 count as
+(src/input/record_builder.h, included as "input/record_builder.h") and
+counts with it. src/platform/posix and src/platform/win32 count as
 src/platform.
 
-  scripts/folder_graph.py            prints the graph, exits 1 on a circle
+Two more checks print what they find, and fail only with --strict:
+  include style   a header is named from include/ ("tolb/x.h") or from src/
+                  ("input/x.h", "platform/posix/x.h"), never beside the file
+                  ("x.h", "../x.h") nor in angle brackets.
+  header place    a folder's own header is not included from another
+                  folder, and a header of include/tolb/ is used by two
+                  folders or more (or by a shared header).
+  #if             no conditional compilation (#if, #ifdef, #ifndef, #elif)
+                  outside src/platform/ and the entry (src/run/main.cc,
+                  src/run/program.cc), include guards excepted.
+
+  scripts/folder_graph.py            prints the graph and the findings;
+                                     exits 1 on a circle or a use not allowed
   scripts/folder_graph.py --files    also prints each edge's include lines
+  scripts/folder_graph.py --strict   also exits 1 on any finding
+  scripts/folder_graph.py --root=DIR the tree at DIR
 """
 
 import os
@@ -20,6 +36,25 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+CONDITION = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif|elifdef|elifndef)\b\s*(\S*)')
+DEFINE = re.compile(r'^\s*#\s*define\s+(\S+)')
+DIRECTIVE = re.compile(r'^\s*#\s*(\w+)')
+
+# Which folder may use which: the run uses every stage and the platform,
+# the analysis the report and the platform, and the input, the report and
+# the platform only the shared declarations.
+ALLOWED = {
+    "src/run": {"src/analysis", "src/input", "src/report", "src/platform", "include"},
+    "src/analysis": {"src/report", "src/platform", "include"},
+    "src/input": {"include"},
+    "src/report": {"include"},
+    "src/platform": {"include"},
+    "include": set(),
+}
+# Where conditional compilation may choose between systems.
+CONDITIONS_ALLOWED = ("src/platform/",)
+ENTRY = ("src/run/main.cc", "src/run/program.cc")
 
 
 def folder_of_source(path):
@@ -117,9 +152,77 @@ def find_circle(edges):
     return None
 
 
+def forbidden_edges(edges):
+    return sorted(edge for edge in edges if edge[1] not in ALLOWED.get(edge[0], set()))
+
+
+def source_lines(root):
+    """(rel, numbered lines) of every .h and .cc under include/ and src/."""
+    for top in ("include", "src"):
+        for base, _, names in sorted(os.walk(os.path.join(root, top))):
+            for name in sorted(names):
+                if name.endswith((".h", ".cc")):
+                    full = os.path.join(base, name)
+                    with open(full, encoding="utf-8", errors="replace") as f:
+                        yield os.path.relpath(full, root), f.read().splitlines()
+
+
+def include_findings(root):
+    """(style, place): the include lines that name a header otherwise than
+    from include/ or src/, and the headers kept in the wrong place."""
+    files, owner = collect(root)
+    found = []
+    place = []
+    users = {}
+    for rel, lines in source_lines(root):
+        for number, line in enumerate(lines, 1):
+            match = ANY_INCLUDE.match(line)
+            if not match:
+                continue
+            bracket, name = match.groups()
+            target = resolve(name, rel, files)
+            if bracket == "<":
+                if os.path.join("include", name) in files or os.path.join("src", name) in files:
+                    found.append(f'{rel}:{number}: <{name}> is the tree\'s own: "{name}"')
+                continue
+            if target is None:
+                continue
+            users.setdefault(target, set()).add(folder_of(rel, owner))
+            wanted = os.path.relpath(target, target.split(os.sep)[0]).replace(os.sep, "/")
+            if name != wanted:
+                found.append(f'{rel}:{number}: "{name}" is named "{wanted}"')
+            if target.startswith("src" + os.sep):
+                here, there = folder_of(rel, owner), folder_of(target, owner)
+                if here != there:
+                    place.append(f"{rel}:{number}: {target} is kept by {there}, yet {here} uses it")
+    # A header that a shared one includes is shared too.
+    for target, folders in sorted(users.items()):
+        if target.startswith("include" + os.sep) and len(folders) == 1 and "include" not in folders:
+            place.append(f"{target}: used by {folders.pop()} alone")
+    return found, place
+
+
+def condition_findings(root):
+    found = []
+    for rel, lines in source_lines(root):
+        if rel.replace(os.sep, "/").startswith(CONDITIONS_ALLOWED) or rel in ENTRY:
+            continue
+        directives = [(n, line) for n, line in enumerate(lines, 1) if DIRECTIVE.match(line)]
+        guard = None
+        if len(directives) >= 2:
+            first, second = CONDITION.match(directives[0][1]), DEFINE.match(directives[1][1])
+            if first and first.group(1) == "ifndef" and second and second.group(1) == first.group(2):
+                guard = directives[0][0]
+        for number, line in directives:
+            if number != guard and CONDITION.match(line):
+                found.append(f"{rel}:{number}: {line.strip()}")
+    return found
+
+
 def main(argv):
     root = ROOT
     show_files = "--files" in argv
+    strict = "--strict" in argv
     for arg in argv:
         if arg.startswith("--root="):
             root = arg[len("--root="):]
@@ -129,12 +232,31 @@ def main(argv):
         if show_files:
             for line in edges[(a, b)]:
                 print(f"    {line}")
+    status = 0
     circle = find_circle(edges)
     if circle:
         print("circle: " + " -> ".join(circle))
-        return 1
-    print("no circle")
-    return 0
+        status = 1
+    else:
+        print("no circle")
+    forbidden = forbidden_edges(edges)
+    for a, b in forbidden:
+        print(f"not allowed: {a} -> {b}")
+        for line in edges[(a, b)]:
+            print(f"    {line}")
+    if forbidden:
+        status = 1
+    else:
+        print("every use allowed")
+    style, place = include_findings(root)
+    for title, findings in (("include style", style), ("header place", place),
+                            ("#if", condition_findings(root))):
+        for finding in findings:
+            print(f"{title}: {finding}")
+        print(f"{title}: {len(findings)} found" + ("" if strict else " (fails only with --strict)"))
+        if strict and findings:
+            status = 1
+    return status
 
 
 if __name__ == "__main__":

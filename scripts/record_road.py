@@ -12,18 +12,19 @@ holds a mark no other byte of the export holds:
             the middle of one, TOLB_WORKERS=N (run again while the run took
             that block apart itself rather than a worker).
 
-The tracer keeps every function entry and exit and every read, write and
-copy of bytes holding the mark. The road starts at the last read of the
-mark before its detail line reaches the report, and ends at the copy of
-the mark into the buffer that is later written to the report. Alone, it
-is the one thread's calls in between, beginning with the frames that led
-to the read from the innermost one the read and the copy share: that is
-the run's loop. With workers, it is the run's loop and its call that asks
-for the block (the function the alone run asked with), the worker's frames
-at the read and its calls after it up to its last call into a folder below
-the run and the platform (the record's book written; the hand-over of the
-block that follows is the run's plumbing), then the run's calls from the
-return of that ask to the copy.
+The tracer keeps every function entry and exit and every read and write.
+The road ends where the record's detail line reaches the report's buffer:
+a first run finds that place in the buffer written out to the report, and
+a second run, with the same addresses (setarch -R), has the tracer watch it;
+the road starts at the last read of the mark before that. Alone, the road
+is the one thread's calls in between, beginning with the frames that led to
+the read from the innermost one the read and the line's store share: that
+is the run's loop. With workers, it is the run's loop and its call that
+asks for the block (the function the alone run asked with), the worker's
+frames at the read and its calls after it up to its last call into the
+input, the analysis or the report (the record's book written; the hand-over
+of the block that follows is the pipeline's), then the run's calls from the
+return of that ask to the line's store.
 
 Each function counts with the file addr2line gives for its address
 (`-f -i`, the outermost of the inlined frames there: the function itself,
@@ -31,7 +32,9 @@ wherever it is inlined); the standard library's and other files outside the
 tree are left out. The road lists the files in the order they are first
 entered. A return is a call from a file into one met earlier on the road
 (a file turned back to), counted once per pair of files, with the number of
-calls; calls into the run's loop file are not counted.
+calls; calls into the run's loop file are not counted. A file none of whose
+functions called into another file is a helper (a field's copy, a text put
+into a line): a return to it is shown but is no turn back of the road.
 
   scripts/record_road.py --tolb BUILD_TRACE/src/tolb [--workers N] [--keep DIR]
 """
@@ -371,21 +374,28 @@ def folder_of(path):
 
 
 def road_of(visits, loop):
-    """(files in order, {(from, to): calls}) of the visits."""
-    road, place, returns = [], {}, {}
+    """(files in order, {(from, to): calls}, helpers) of the visits. A
+    helper is a file none of whose functions called into another file on
+    the road: a return to it is a call to a leaf (a field's copy, a text
+    put into a line), not the record turned back to a stage it has left."""
+    road, place, returns, calling = [], {}, {}, set()
     for file, caller, _ in visits:
+        if caller is not None and caller != file:
+            calling.add(caller)
         if file not in place:
             place[file] = len(road)
             road.append(file)
         elif caller is not None and file != caller and file != loop and place[file] < place[caller]:
             returns[(caller, file)] = returns.get((caller, file), 0) + 1
-    return road, returns
+    return road, returns, {file for file in road if file not in calling}
 
 
 def first_functions(visits, names):
+    """The first function entered in each file, without its parameters."""
     seen = {}
     for file, _, address in visits:
-        seen.setdefault(file, names.function_of(address))
+        name = names.function_of(address).replace("(anonymous namespace)", "{anonymous}")
+        seen.setdefault(file, name.split("(")[0][:70])
     return seen
 
 
@@ -401,23 +411,96 @@ def measure_both(tolb, work, workers, tries=5):
             break
     out["workers"] = result
     for result in out.values():
-        result["road"], result["returns"] = road_of(result["visits"], result["loop"])
+        result["road"], result["returns"], result["helpers"] = road_of(result["visits"],
+                                                                      result["loop"])
         result["first"] = first_functions(result["visits"], result["names"])
     return out
 
 
+def stage_returns(result):
+    return {pair: calls for pair, calls in result["returns"].items()
+            if pair[1] not in result["helpers"]}
+
+
 def print_road(title, result, out=sys.stdout):
-    print(f"{title}: {len(result['road'])} files, "
-          f"{len(result['returns'])} returns to a file left"
+    stages = stage_returns(result)
+    print(f"{title}: {len(result['road'])} files ({len(result['helpers'])} helpers), "
+          f"{len(stages)} returns to a file left, {len(result['returns']) - len(stages)} "
+          "more to helpers"
           + ("" if result["by_worker"] or title == "alone" else
              " (the run took the block apart itself: no worker did)"), file=out)
     for i, file in enumerate(result["road"], 1):
         folder = folder_of(file).replace("src/", "")
-        loop = "  (the run's loop)" if file == result["loop"] else ""
-        print(f"  {i:2d}  {file:40s} {folder:9s} {result['first'][file]}{loop}", file=out)
+        note = ("  (the run's loop)" if file == result["loop"] else
+                "  (helper)" if file in result["helpers"] else "")
+        print(f"  {i:2d}  {file:40s} {folder:9s} {result['first'][file]}{note}", file=out)
     for (source, target), calls in sorted(result["returns"].items(),
                                           key=lambda item: result["road"].index(item[0][1])):
-        print(f"  return: {source} -> {target} ({calls} calls)", file=out)
+        kind = "return to a helper" if target in result["helpers"] else "return"
+        print(f"  {kind}: {source} -> {target} ({calls} calls)", file=out)
+
+
+# --- the road ARCHITECTURE.md tells ---------------------------------------------
+
+def table_of_road(text):
+    """The rows of the table under "The road of one record": per row, the
+    files it names outside parentheses (the row's own) and inside them (its
+    companions). A name without a folder is in the folder of the name before
+    it in the row."""
+    lines = text.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("## The road of one record"))
+    rows = []
+    for line in lines[start + 1:]:
+        if line.startswith("## "):
+            break
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if not line.startswith("|") or len(cells) < 3 or not cells[0].isdigit():
+            if rows and not line.startswith("|"):
+                break
+            continue
+        own, companions, folder, depth, name = [], [], "", 0, None
+        cell = cells[1]
+        i = 0
+        while i < len(cell):
+            ch = cell[i]
+            if ch == "(":
+                depth += 1
+            elif ch == ")":
+                depth -= 1
+            elif ch == "`":
+                close = cell.index("`", i + 1)
+                name = cell[i + 1:close]
+                if "/" in name:
+                    folder = os.path.dirname(name)
+                else:
+                    name = os.path.join(folder, name)
+                (companions if depth > 0 else own).append(name)
+                i = close
+            i += 1
+        rows.append((own, companions))
+    return rows
+
+
+def differences(result, rows):
+    """What the measured road and the table do not agree on, one line each."""
+    named = [f for own, companions in rows for f in own + companions]
+    road = result["road"]
+    out = []
+    for file in named:
+        if file not in road:
+            out.append(f"the table names {file}, which the record does not pass")
+    for file in road:
+        if file not in named:
+            kind = "helper " if file in result["helpers"] else ""
+            out.append(f"the record passes {kind}{file}, which the table does not name")
+    placed = [(road.index(f), own[0]) for own, _ in rows for f in own[:1] if f in road]
+    for (before, first), (after, second) in zip(placed, placed[1:]):
+        if after < before:
+            out.append(f"the table has {first} before {second}; the record passes them the other "
+                       "way round")
+    for (source, target), calls in stage_returns(result).items():
+        out.append(f"the record turns back from {source} to {target} ({calls} calls)")
+    return out
 
 
 def main(argv):
