@@ -125,7 +125,6 @@ void show_check_words(run_state& run, const std::vector<check_word>& words) {
 void check_export(run_state& run) {
   export_check_result result = check_export_file(*run.export_reader, run.marks);
   run.totals.chars_read += result.chars_read;
-  run.header_position = result.header_position;
   switch (result.verdict) {
     case export_verdict::bank_export:
       return;
