@@ -109,9 +109,9 @@ void add_payee(analysis_state& run, std::string_view payee, float amount);
 // counted then).
 bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Writes the sorted master payee listing and its totals line.
-void print_payee_list(analysis_state& run, payee_node* head);
+void print_payee_list(analysis_state& run);
 // Releases every node of the ledger.
-void free_payees(analysis_state& run, payee_node* head);
+void free_payees(analysis_state& run);
 
 // The end of the data: closes the last month, marks the console line done,
 // turns to summary pages, forms the summary figures and writes the listing

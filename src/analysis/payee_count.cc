@@ -31,7 +31,7 @@ void add_payee(analysis_state& run, std::string_view payee, float amount) {
   }
 }
 
-void free_payees(analysis_state& run, payee_node* /*head*/) {
+void free_payees(analysis_state& run) {
   run.ledger.release();
 }
 
