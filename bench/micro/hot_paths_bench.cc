@@ -278,7 +278,7 @@ void bm_add_payee(benchmark::State& state) {
   run_state run(quiet.services);
   std::size_t i = 0;
   for (auto _ : state) {
-    add_payee(run, names[i], 12.5f);
+    try_add_payee(run, names[i], run.ledger.hash(names[i]), 12.5f);
     if (++i == payees) {
       i = 0;
     }

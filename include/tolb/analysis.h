@@ -102,11 +102,9 @@ struct month_fee {
 };
 month_fee monthly_fee(std::int64_t count, bool extra_rate);
 
-// Counts one payment to `payee`; a failed allocation stops the run.
-void add_payee(analysis_state& run, std::string_view payee, float amount);
-// The same without stopping, with the payee's hash under the ledger's key
-// made already: false when no memory was had for a new payee (nothing is
-// counted then).
+// Counts one payment to `payee`, whose hash under the ledger's key is made
+// already: false when no memory was had for a new payee (nothing is counted
+// then).
 bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Writes the sorted master payee listing and its totals line.
 void print_payee_list(analysis_state& run);

@@ -96,7 +96,7 @@ TEST(print_payee_list, names_alike_in_their_first_sixteen_bytes_sort_by_the_whol
   EXPECT_TRUE(run.report_holds(lines)) << run.report();
 }
 
-TEST(add_payee, payees_are_found_again_among_many) {
+TEST(try_add_payee, payees_are_found_again_among_many) {
   // Enough payees that the ledger's index outgrows the cache, so that payee
   // lines are hashed as they are read.
   constexpr int k_payees = 20000;
@@ -212,7 +212,7 @@ TEST(print_payee_list, listing_breaks_its_page) {
             p51 + between.find("Electronic Payments Summary"));
 }
 
-TEST(add_payee, refused_node_ends_the_run_without_farewell) {
+TEST(try_add_payee, refused_node_ends_the_run_without_farewell) {
   testing::fake_platform fake;
   fake.files.files["a.qif"] = export_of({{"ONE", "1.00"}, {"TWO", "2.00"}, {"ONE", "3.00"}});
   fake.memory.fail_node_at = 2;
