@@ -61,8 +61,8 @@ void count_payment(run_totals& totals, const payment_item& payment) {
 
 void close_month_if_changed(analysis_state& run, const record_book& book, const month_run& month) {
   run_totals& totals = run.totals;
-  // month_changed, with the short cut for the common date texts; the key of
-  // the record before is kept beside its date. The label is wanted only by
+  // The month changes where the packed month keys differ; the key of the
+  // record before is kept beside its date. The label is wanted only by
   // the subtotal line; the last month's is made again by finish_totals.
   if (totals.records_scanned == 1) {
     run.previous_date.assign(month.date);
