@@ -74,10 +74,7 @@ void end_of_record(analysis_state& run);
 // with at least two "/" and two "-".
 bool looks_like_xmit_data(std::string_view text);
 
-// Drops the first word and the white space after it; what is left is cut to
-// 15 characters.
-template <std::size_t Capacity>
-void skip_first_word(fixed_text<Capacity>& text);
+// The text behind its first word and the white space after it.
 std::string_view rest_after_first_word(std::string_view text);
 
 // The subtotal block of one month, with its estimated service fee.
@@ -120,11 +117,5 @@ void finish_totals(analysis_state& run);
 bool fee_rates_stale(const analysis_state& run);
 // The closing statistics; ends the report with a form feed.
 void print_usage_notes(analysis_state& run);
-
-template <std::size_t Capacity>
-void skip_first_word(fixed_text<Capacity>& text) {
-  std::string_view rest = rest_after_first_word(text.view());
-  text.assign(rest.substr(0, 15));
-}
 
 }  // namespace tolb
