@@ -40,6 +40,9 @@ class console_port {
   virtual void show_end_mark(std::string_view mark) = 0;
 };
 
+// The key ESC as read_key and wait_key give it: the key that stops the run.
+inline constexpr int k_escape = 27;
+
 // Keys and the signals that end a run.
 class keyboard_port {
  public:

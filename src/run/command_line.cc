@@ -14,7 +14,6 @@ namespace tolb {
 namespace {
 
 constexpr std::string_view k_default_report = "Tolb.rpt";
-constexpr int k_escape = 27;
 
 bool is_rate_option(std::string_view argument) {
   return argument == "/x" || argument == "/X";
