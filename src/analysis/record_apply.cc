@@ -11,9 +11,6 @@
 namespace tolb {
 namespace {
 
-// Room for a page header, beyond any there is.
-constexpr std::size_t k_header_room = 512;
-
 record_mark mark_before(const record_book& book, std::uint32_t record) {
   return record == 0 ? record_mark{} : book.marks[record - 1];
 }
@@ -263,7 +260,7 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
   std::size_t text =
       line_start(book, mark.detail_lines_end) - line_start(book, before.detail_lines_end);
   std::size_t headers = lines / static_cast<std::uint32_t>(k_page_limit - k_header_lines) + 2;
-  return text + headers * k_header_room + k_detail_text_room;
+  return text + headers * k_page_header_room + k_detail_text_room;
 }
 
 // The end of the records from `first` (before `limit`) that can be taken
