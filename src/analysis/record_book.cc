@@ -46,7 +46,7 @@ char* put_left_field(char* to, std::string_view text, std::size_t width) {
   return to;
 }
 
-// "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
+// "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
 char* put_detail_start(char* to, const record_fields& record, std::string_view amount_text) {
   to = put_line_feed(to);
   to = put_right_field(to, record.date, 8);
