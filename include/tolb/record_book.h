@@ -34,7 +34,7 @@ inline constexpr std::size_t k_csv_row_room = 768;
 // Each record of a book: its ends in the book's pieces, characters,
 // payments, detail lines and stopped payments, counted from the book's
 // start.
-struct record_mark {
+struct book_position {
   std::uint32_t lines_end = 0;
   std::uint32_t chars_end = 0;
   std::uint16_t payments_end = 0;
@@ -82,7 +82,7 @@ struct month_run {
 // A book's contents; the texts of the detail lines follow each other in
 // `text`, line i ending at line_ends[i].
 struct record_book {
-  const record_mark* marks = nullptr;
+  const book_position* positions = nullptr;
   std::uint32_t records = 0;
   const payment_item* payments = nullptr;
   const std::uint32_t* line_ends = nullptr;
@@ -97,8 +97,8 @@ struct record_book {
 // The room a book is written into. `text` has 16 readable bytes behind
 // text_size, which the copies of the texts may read.
 struct record_book_room {
-  record_mark* marks = nullptr;
-  std::size_t marks_size = 0;
+  book_position* positions = nullptr;
+  std::size_t positions_size = 0;
   payment_item* payments = nullptr;
   std::size_t payments_size = 0;
   std::uint32_t* line_ends = nullptr;
@@ -135,7 +135,7 @@ class record_book_writer {
   record_book book() const;
 
  private:
-  void add_mark(std::uint32_t lines, std::uint32_t chars);
+  void add_position(std::uint32_t lines, std::uint32_t chars);
 
   record_book_room m_room;
   std::uint32_t m_records = 0;

@@ -211,8 +211,8 @@ void prefetch_for_write(const T* room, std::size_t ahead) {
 }
 
 // How far ahead of the stores into a book's rooms their lines are asked
-// for: a few records' marks, a few payments, a few detail lines.
-constexpr std::size_t k_marks_ahead = 16;
+// for: a few records' positions, a few payments, a few detail lines.
+constexpr std::size_t k_positions_ahead = 16;
 constexpr std::size_t k_payments_ahead = 4;
 constexpr std::size_t k_text_ahead = 512;
 
@@ -236,18 +236,18 @@ std::uint8_t record_classes(const record_fields& record) {
 bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
   if (m_room.remote) {
-    prefetch_for_write(m_room.marks + m_records, k_marks_ahead);
+    prefetch_for_write(m_room.positions + m_records, k_positions_ahead);
     prefetch_for_write(m_room.payments + m_payments, k_payments_ahead);
     prefetch_for_write(m_room.text + m_text, k_text_ahead);
   }
   std::uint8_t classes = record_classes(record, m_room.mark_words);
   std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
-  // Most records are plain ones of the month at hand: a mark is all they
+  // Most records are plain ones of the month at hand: a position is all they
   // add.
-  if (classes == 0 && !new_month && m_records < m_room.marks_size) {
+  if (classes == 0 && !new_month && m_records < m_room.positions_size) {
     m_room.months[m_months - 1].date = record.date;
-    add_mark(lines, chars);
+    add_position(lines, chars);
     return true;
   }
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
@@ -257,7 +257,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
   bool close_month = new_month && m_months >= 2;
-  if (m_records == m_room.marks_size || m_payments + payments > m_room.payments_size ||
+  if (m_records == m_room.positions_size || m_payments + payments > m_room.payments_size ||
       m_lines + detail_lines > m_room.line_ends_size ||
       m_text + detail_lines * k_detail_text_room > m_room.text_size ||
       m_csv + csv_rows * k_csv_row_room > m_room.csv_text_size ||
@@ -351,28 +351,28 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     m_csv = static_cast<std::uint32_t>(csv - m_room.csv_text);
   }
   m_text = static_cast<std::uint32_t>(to - text);
-  add_mark(lines, chars);
+  add_position(lines, chars);
   return true;
 }
 
-void record_book_writer::add_mark(std::uint32_t lines, std::uint32_t chars) {
-  // The mark is made from the counts and stored whole; a mark kept and
+void record_book_writer::add_position(std::uint32_t lines, std::uint32_t chars) {
+  // The position is made from the counts and stored whole; a position kept and
   // read back whole right after its parts were stored would wait on them.
   m_lines_end += lines;
   m_chars_end += chars;
-  record_mark mark;
-  mark.lines_end = m_lines_end;
-  mark.chars_end = m_chars_end;
-  mark.payments_end = static_cast<std::uint16_t>(m_payments);
-  mark.detail_lines_end = static_cast<std::uint16_t>(m_lines);
-  mark.stopped_end = static_cast<std::uint16_t>(m_stopped);
-  mark.csv_end = m_csv;
-  m_room.marks[m_records++] = mark;
+  book_position position;
+  position.lines_end = m_lines_end;
+  position.chars_end = m_chars_end;
+  position.payments_end = static_cast<std::uint16_t>(m_payments);
+  position.detail_lines_end = static_cast<std::uint16_t>(m_lines);
+  position.stopped_end = static_cast<std::uint16_t>(m_stopped);
+  position.csv_end = m_csv;
+  m_room.positions[m_records++] = position;
 }
 
 record_book record_book_writer::book() const {
   record_book book;
-  book.marks = m_room.marks;
+  book.positions = m_room.positions;
   book.records = m_records;
   book.payments = m_room.payments;
   book.line_ends = m_room.line_ends;
