@@ -10,7 +10,7 @@ namespace tolb {
 // and most searches fail at the first byte, so a plain loop beats a call of
 // the library's search for every line.
 template <std::size_t Size>
-bool holds_mark(std::string_view text, const char (&mark)[Size]) {
+bool holds_text(std::string_view text, const char (&mark)[Size]) {
   constexpr std::size_t k_mark_size = Size - 1;
   if (text.size() < k_mark_size) {
     return false;

@@ -221,13 +221,13 @@ constexpr std::size_t k_text_ahead = 512;
 std::uint8_t record_classes(const record_fields& record) {
   std::uint8_t classes = 0;
   std::string_view check_number = record.check_number;
-  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
+  if (holds_text(check_number, "E-PMT") || holds_text(check_number, "FIXED")) {
     classes |= k_sent;
   }
-  if (holds_mark(check_number, ">>>>>")) {
+  if (holds_text(check_number, ">>>>>")) {
     classes |= k_pending;
   }
-  if (holds_mark(record.memo, "(Confirm:")) {
+  if (holds_text(record.memo, "(Confirm:")) {
     classes |= k_stopped;
   }
   return classes;
@@ -338,7 +338,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     end_line();
     to = put_line_feed(to);
     to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-    to = put_text(to, holds_mark(record.address, "*****") ? k_not_found : record.address);
+    to = put_text(to, holds_text(record.address, "*****") ? k_not_found : record.address);
     end_line();
     if (csv != nullptr) {
       csv_row row{"stopped", "0.00"};

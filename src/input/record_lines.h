@@ -76,7 +76,7 @@ void take_address(Record& record, std::string_view line) {
 
 template <class Record>
 void take_memo(Record& record, std::string_view line) {
-  if (!holds_mark(line, "(Confirm:")) {
+  if (!holds_text(line, "(Confirm:")) {
     return;
   }
   record.memo.assign(line);
