@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view k_bank_header = "!Type:Bank";
 
-bool holds_payment_marker(std::string_view line, const payment_marks& marks) {
+bool shows_a_payment(std::string_view line, const payment_marks& marks) {
   return line.find("FIXED") != line.npos || line.find(">>>>>") != line.npos ||
          line.find("E-PMT") != line.npos || marks.any_in(line);
 }
@@ -57,11 +57,11 @@ export_check_result check_export_file(export_stream& reader, const payment_marks
     result.verdict = export_verdict::not_export;
     return result;
   }
-  bool marker_found = false;
+  bool payment_found = false;
   check_word_tally words;
   while (pieces.next(line)) {
-    if (holds_payment_marker(line, marks)) {
-      marker_found = true;
+    if (shows_a_payment(line, marks)) {
+      payment_found = true;
       break;
     }
     words.take(line);
@@ -69,7 +69,7 @@ export_check_result check_export_file(export_stream& reader, const payment_marks
   if (pieces.failed()) {
     return result;
   }
-  if (!marker_found) {
+  if (!payment_found) {
     result.verdict = export_verdict::no_payments;
     result.frequent_words = words.most_frequent(3);
     return result;
