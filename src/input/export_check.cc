@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "input/check_words.h"
+#include "tolb/text_search.h"
 
 namespace tolb {
 namespace {
 
 constexpr std::string_view k_bank_header = "!Type:Bank";
 
+// A payment's mark, or the stop of one, anywhere in the line.
 bool shows_a_payment(std::string_view line, const payment_marks& marks) {
-  return line.find("FIXED") != line.npos || line.find(">>>>>") != line.npos ||
-         line.find("E-PMT") != line.npos || marks.any_in(line);
+  return holds_text(line, "FIXED") || holds_text(line, ">>>>>") || holds_text(line, "E-PMT") ||
+         marks.any_in(line);
 }
 
 // The pieces of the export one after the other, a failed read told apart
