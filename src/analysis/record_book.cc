@@ -17,45 +17,19 @@ namespace {
 constexpr std::string_view k_not_found = "<Not Found In Export File>";
 
 // The fields of a detail line are put into the book's room, which is larger
-// than any line by far, so blanks go in as whole runs of 32 and the texts
-// over them with a few word-sized moves, where a library call for each
-// would cost more than the copy.
-constexpr char k_blank_run[33] = "                                ";
-constexpr std::size_t k_widest_field = 32;
-
-// A field's text, at most 99 bytes.
-char* put_field(char* to, std::string_view text) {
-  fixed_text_detail::copy_short<99>(to, text.data(), text.size());
-  return to + text.size();
-}
-// Right-aligned in `width` columns (at most 32), whole when longer.
-char* put_right_field(char* to, std::string_view text, std::size_t width) {
-  if (text.size() < width) {
-    std::memcpy(to, k_blank_run, k_widest_field);
-    to += width - text.size();
-  }
-  return put_field(to, text);
-}
-// Left-aligned in `width` columns (at most 32), whole when longer.
-char* put_left_field(char* to, std::string_view text, std::size_t width) {
-  to = put_field(to, text);
-  if (text.size() < width) {
-    std::memcpy(to, k_blank_run, k_widest_field);
-    to += width - text.size();
-  }
-  return to;
-}
+// than any line by far.
+constexpr field_room k_roomy = field_room::roomy;
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
 char* put_detail_start(char* to, const record_fields& record, std::string_view amount_text) {
   to = put_line_feed(to);
-  to = put_right_field(to, record.date, 8);
+  to = put_right<k_roomy>(to, record.date, 8);
   *to++ = ' ';
-  to = put_right_field(to, amount_text, 9);
-  to = put_right_field(to, record.cleared, 2);
+  to = put_right<k_roomy>(to, amount_text, 9);
+  to = put_right<k_roomy>(to, record.cleared, 2);
   to[0] = ' ';
   to[1] = ' ';
-  to = put_left_field(to + 2, record.payee, 27);
+  to = put_left<k_roomy>(to + 2, record.payee, 27);
   to[0] = ' ';
   to[1] = ' ';
   return to + 2;
@@ -301,7 +275,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     if (looks_like_xmit_data(record.address)) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
-      to = put_field(to, record.address);
+      to = put_field<k_roomy>(to, record.address);
       *to++ = ' ';
       to = put_int(to, payment.lead_time, 4);
       row.xmit = true;
