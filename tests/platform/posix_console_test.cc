@@ -63,7 +63,7 @@ struct pty {
   pty& operator=(const pty&) = delete;
 };
 
-// What reached `fd` up to the end mark written after the console's text.
+// What reached `fd` up to the k_end written after the console's text.
 std::string read_to_end(int fd) {
   std::string got;
   while (got.size() < k_end.size() || got.compare(got.size() - k_end.size(), k_end.size(), k_end)) {
