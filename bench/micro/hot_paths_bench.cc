@@ -31,7 +31,7 @@ class quiet_console final : public console_port {
   void set_high_intensity(bool) override {}
   void begin_progress_line(std::string_view) override {}
   void show_progress_figure(std::string_view) override {}
-  void show_end_mark(std::string_view) override {}
+  void show_end_text(std::string_view) override {}
 };
 
 class idle_keyboard final : public keyboard_port {

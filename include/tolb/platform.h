@@ -28,16 +28,16 @@ class console_port {
   // with its own line end first) and remembers the cursor position behind
   // it. On a terminal, once the process has come back to the foreground
   // (continued after a stop, or brought there from the background), the
-  // shell's lines have moved the screen: the next figure or end mark first
+  // shell's lines have moved the screen: the next figure or end text first
   // writes the text anew and remembers the position there.
   virtual void begin_progress_line(std::string_view lead) = 0;
   // Rewrites the progress figure at the saved position, only when it differs
   // from the figure shown there. Writes nothing when the console is not a
   // terminal.
   virtual void show_progress_figure(std::string_view figure) = 0;
-  // Writes the end mark at the saved position, clearing what stood right of
+  // Writes the end text at the saved position, clearing what stood right of
   // it; off a terminal it is written straight at the cursor.
-  virtual void show_end_mark(std::string_view mark) = 0;
+  virtual void show_end_text(std::string_view text) = 0;
 };
 
 // The key ESC as read_key and wait_key give it: the key that stops the run.
