@@ -52,7 +52,7 @@ void take_amount(Sink& sink, Record& record, std::string_view line) {
   sink.amount_line(debit, record.amount);
   if (!debit) {
     record.amount = 0.0f;
-    record.amount_text.assign(k_empty_mark);
+    record.amount_text.assign(k_not_given);
   }
 }
 
