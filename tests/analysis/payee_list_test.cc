@@ -52,7 +52,7 @@ TEST(print_payee_list, lines_sort_by_padded_name_in_byte_order) {
   for (const char* name : {"abc co", "ZETA CO", "AB CO", "AB", "AB-X", "9 LIVES", "\xe9t\xe9 CO"}) {
     payments.push_back({name, "1.00"});
   }
-  payments.push_back({"-", "2.00"});  // gathered under the empty mark
+  payments.push_back({"-", "2.00"});  // gathered under "*****", the payee not given
   payments.push_back({"", "3.00"});   // the empty name, a payee of its own
   payments.push_back({"AB ", "5.00"});
   payments.push_back({"AB ", "5.00"});
@@ -112,7 +112,7 @@ TEST(try_add_payee, payees_are_found_again_among_many) {
   std::string text = export_of(payments);
   // A second payee line replaces the first, hash and all.
   text += "D 1/ 5/93\nT-5.00\nNE-PMT\nPFIRST NAME\nPPAYEE 00042\n^\n";
-  // A record without a payee line after one with it counts under the mark.
+  // A record without a payee line after one with it counts under "*****".
   text += "D 1/ 5/93\nT-6.00\nNE-PMT\n^\n";
   testing::report_run run(text);
   ASSERT_EQ(run.status, 0);
