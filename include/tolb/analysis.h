@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Payment analysis: its state, classification and detail lines, monthly
-// subtotals, the payee ledger's routines, and the run totals with the usage
-// notes.
+// The analysis: its state over a run with the outputs it writes to, the end
+// of a record the run reads itself, the word tests of a record's address,
+// the monthly subtotal blocks and their fees, the payees counted, listed and
+// let go, and the end of the data with the run totals and the usage notes.
+// The record books and their classes are in record_book.h.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A text of bounded length kept inside its owner, as the record fields are:
-// copying into it cuts the text to its capacity, so nothing ever overruns.
+// Texts of bounded length, as the record fields are: fixed_text keeps its
+// characters inside its owner, and copying into it cuts the text to its
+// capacity, so nothing ever overruns; field_view keeps as many of a text
+// that lives elsewhere. With the short copy that fixed_text and the detail
+// lines rest on.
 #pragma once
 
 #include <algorithm>

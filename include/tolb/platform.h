@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The services Tolb takes from the system: console, keyboard, clock and
-// files. The run reaches them only through these interfaces, so tests hand
-// in fakes and the POSIX (or another) implementation lives apart.
+// The services Tolb takes from the system, one interface each: console,
+// keyboard and stop signals, clock, files, the word on each allocation that
+// grows with the export, and helper threads; and the bundle of them handed
+// to a run, with its number of scan workers and the least export that gets
+// them. The program reaches the system only through these, so tests hand in
+// fakes and the POSIX and Win32 implementations live apart.
 #pragma once
 
 #include <cstddef>

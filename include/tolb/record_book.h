@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Finished records in two halves: what follows from their own fields (their
-// classes, the texts of their detail lines, their lead times) is written
-// into a record book, and the book is then applied to the run, which counts
-// and adds up, closes months, turns pages and counts payees in the order of
-// the export. Writing a book needs nothing of the run, so books can be made
-// ahead, away from the run; applying them in order gives the same report as
-// applying each record as it ends.
+// Finished records in two halves. What follows from a record's own fields
+// (its classes, the texts of its detail lines and CSV rows, its lead time,
+// its payee's hash, and the subtotal block of a month that closes inside the
+// book) is written into a record book; the book is then applied to the run,
+// which counts and adds up, closes months, turns pages, hands figures on
+// and counts payees in the order of the export. Writing a book needs
+// nothing of the run, so workers make books ahead, away from it; a record
+// the run reads itself goes through a book of one (end_of_record). Also the
+// rooms a book's texts are given, and the classes of a record.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: MIT
+// Record books applied to the run in the order of the export: for each
+// record its lines' key tests and characters, its month closed, its detail
+// lines and CSV rows written with the page headers between them, its lead
+// times handed on and its payees counted; runs of records in which nothing
+// else can happen are taken together.
 #include <algorithm>
 #include <cstring>
 
