@@ -31,7 +31,7 @@ class quiet_console final : public console_port {
   void set_high_intensity(bool) override {}
   void begin_progress_line(std::string_view) override {}
   void show_progress_figure(std::string_view) override {}
-  void show_end_mark(std::string_view) override {}
+  void show_end_text(std::string_view) override {}
 };
 
 class idle_keyboard final : public keyboard_port {
@@ -178,7 +178,7 @@ void bm_region_scan(benchmark::State& state) {
   std::string text = make_export(20000, 1000, true);
   std::vector<char> block(export_stream::block_size + export_stream::block_tail, '\0');
   std::memcpy(block.data(), text.data() + 65536, export_stream::block_size);
-  std::vector<record_mark> marks(2048);
+  std::vector<book_position> positions(2048);
   std::vector<payment_item> payments(1024);
   std::vector<std::uint32_t> line_ends(2048);
   std::vector<char> book_text(96 * 1024 + 16);
@@ -186,7 +186,7 @@ void bm_region_scan(benchmark::State& state) {
   std::vector<char> month_text(64 * k_month_block_room);
   std::vector<region_amount> amounts(2048);
   region_buffers room;
-  room.book = {marks.data(),     marks.size(),     payments.data(),   payments.size(),
+  room.book = {positions.data(), positions.size(), payments.data(),   payments.size(),
                line_ends.data(), line_ends.size(), book_text.data(),  book_text.size() - 16,
                months.data(),    months.size(),    month_text.data(), month_text.size()};
   room.amounts = amounts.data();
@@ -278,7 +278,7 @@ void bm_add_payee(benchmark::State& state) {
   run_state run(quiet.services);
   std::size_t i = 0;
   for (auto _ : state) {
-    add_payee(run, names[i], 12.5f);
+    try_add_payee(run, names[i], run.ledger.hash(names[i]), 12.5f);
     if (++i == payees) {
       i = 0;
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Payment analysis: its state, classification and detail lines, monthly
-// subtotals, the payee ledger's routines, and the run totals with the usage
-// notes.
+// The analysis: its state over a run with the outputs it writes to, the end
+// of a record the run reads itself, the word tests of a record's address,
+// the monthly subtotal blocks and their fees, the payees counted, listed and
+// let go, and the end of the data with the run totals and the usage notes.
+// The record books and their classes are in record_book.h.
 #pragma once
 
 #include <atomic>
@@ -74,10 +76,7 @@ void end_of_record(analysis_state& run);
 // with at least two "/" and two "-".
 bool looks_like_xmit_data(std::string_view text);
 
-// Drops the first word and the white space after it; what is left is cut to
-// 15 characters.
-template <std::size_t Capacity>
-void skip_first_word(fixed_text<Capacity>& text);
+// The text behind its first word and the white space after it.
 std::string_view rest_after_first_word(std::string_view text);
 
 // The subtotal block of one month, with its estimated service fee.
@@ -102,16 +101,14 @@ struct month_fee {
 };
 month_fee monthly_fee(std::int64_t count, bool extra_rate);
 
-// Counts one payment to `payee`; a failed allocation stops the run.
-void add_payee(analysis_state& run, std::string_view payee, float amount);
-// The same without stopping, with the payee's hash under the ledger's key
-// made already: false when no memory was had for a new payee (nothing is
-// counted then).
+// Counts one payment to `payee`, whose hash under the ledger's key is made
+// already: false when no memory was had for a new payee (nothing is counted
+// then).
 bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount);
 // Writes the sorted master payee listing and its totals line.
-void print_payee_list(analysis_state& run, payee_node* head);
+void print_payee_list(analysis_state& run);
 // Releases every node of the ledger.
-void free_payees(analysis_state& run, payee_node* head);
+void free_payees(analysis_state& run);
 
 // The end of the data: closes the last month, marks the console line done,
 // turns to summary pages, forms the summary figures and writes the listing
@@ -122,11 +119,5 @@ void finish_totals(analysis_state& run);
 bool fee_rates_stale(const analysis_state& run);
 // The closing statistics; ends the report with a form feed.
 void print_usage_notes(analysis_state& run);
-
-template <std::size_t Capacity>
-void skip_first_word(fixed_text<Capacity>& text) {
-  std::string_view rest = rest_after_first_word(text.view());
-  text.assign(rest.substr(0, 15));
-}
 
 }  // namespace tolb

@@ -73,10 +73,6 @@ char* put_iso_date(char* to, std::string_view text);
 // The month key: month part, separator and two-digit year ("1/93", " 1/93").
 fixed_text<5> month_key(std::string_view text);
 
-// Writes the month key of `previous` into `label_out`; true when the keys of
-// the two texts differ.
-bool month_changed(std::string_view current, std::string_view previous, fixed_text<15>& label_out);
-
 // The short cuts, for 'MM/DD/YY' and 'M/DD/YY' with digits or padding
 // blanks: they give exactly what the general routines above give, and hand
 // every other text to them.

@@ -38,7 +38,6 @@ class block_source {
 
 class export_stream {
  public:
-  static constexpr std::size_t max_piece = k_max_piece;
   // Large enough that the system calls and the hand-overs between threads
   // are few, small enough that the block, copied in by the system, stays in
   // the second-level cache of the processor that takes it apart; larger

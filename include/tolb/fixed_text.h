@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A text of bounded length kept inside its owner, as the record fields are:
-// copying into it cuts the text to its capacity, so nothing ever overruns.
+// Texts of bounded length, as the record fields are: fixed_text keeps its
+// characters inside its owner, and copying into it cuts the text to its
+// capacity, so nothing ever overruns; field_view keeps as many of a text
+// that lives elsewhere. With the short copy that fixed_text and the detail
+// lines rest on.
 #pragma once
 
 #include <algorithm>
@@ -59,8 +62,8 @@ class fixed_text {
   // Copies at most Capacity characters of text.
   void assign(std::string_view text) {
     m_size = std::min(text.size(), Capacity);
-    // The text may be a part of this one (skip_first_word); only then must
-    // the bytes be moved with care. An empty view may carry no pointer.
+    // The text may be a part of this one (a later part of its own text);
+    // only then must the bytes be moved with care. An empty view may carry no pointer.
     auto from = reinterpret_cast<std::uintptr_t>(text.data());
     auto own = reinterpret_cast<std::uintptr_t>(m_data);
     if (from < own + sizeof m_data && from + m_size > own) {

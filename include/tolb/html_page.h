@@ -10,9 +10,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,12 +115,6 @@ class html_page : public buffered_output, public report_figures {
   // Has the room for the months and the rows ahead of the scan; throws
   // std::bad_alloc when there is none.
   void reserve_figures();
-  // Takes the opened file and begins the page.
-  void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure,
-              std::string_view export_name) {
-    buffered_output::attach(std::move(file), std::move(on_failure));
-    begin(export_name);
-  }
 
   void month(std::string_view label, float total, std::int64_t count, float fee,
              float cost_per_payment) override;

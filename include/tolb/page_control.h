@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +15,9 @@ namespace tolb {
 // A page holds 60 counted lines; a header counts as 8.
 inline constexpr std::int64_t k_page_limit = 60;
 inline constexpr std::int64_t k_header_lines = 8;
+// The room a page header takes at most, either of the two: the fixed texts,
+// their line ends doubled, the widest date and page figures.
+inline constexpr std::size_t k_page_header_room = 512;
 
 // Counts lines just written; writes the next page's header when the page is
 // full. count_lines(0) at the start writes page 1; count_lines(99) always

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The payee ledger: one node per distinct payee, linked in the order of first
-// appearance, with a hash index beside the list so that finding a payee stays
-// cheap however many there are.
+// The payee ledger: one node per distinct payee, kept in chunks in the order
+// of first appearance, with a hash index beside them so that finding a payee
+// stays cheap however many there are.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,17 @@
 
 namespace tolb {
 
-// Laid out in one cache line of 64 bytes: a payment counted touches one.
-struct payee_node {
+// 56 bytes, aligned to a cache line of 64 so that no node straddles two: a
+// payment counted touches one line.
+struct alignas(64) payee_node {
   char name[35] = {};
   std::uint8_t name_size = 0;
   float amount = 0.0f;
   std::int64_t pymts = 0;
-  payee_node* next = nullptr;
   // Kept beside the name for the index.
   std::uint64_t hash = 0;
 };
+static_assert(sizeof(payee_node) == 64);
 
 // The key of the index's hash. Names come from the export, so with a key
 // known in advance an export could be made whose payees all fall on the
@@ -41,15 +42,13 @@ class payee_ledger {
   payee_ledger(const payee_ledger&) = delete;
   payee_ledger& operator=(const payee_ledger&) = delete;
 
-  payee_node* payee_head = nullptr;
-  payee_node* payee_tail = nullptr;
   std::int64_t payee_count = 0;
 
   // The node named exactly `name`, or null.
   payee_node* find(std::string_view name) const { return find(name, hash(name)); }
   payee_node* find(std::string_view name, std::uint64_t hash) const;
   // Appends a zeroed node named `name` and indexes it; null when memory ran
-  // out (the list is then unchanged).
+  // out (the ledger is then unchanged).
   payee_node* append(std::string_view name, std::uint64_t hash);
   // Releases every node and the index.
   void release();

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tolb/text_search.h"
+
 namespace tolb {
 
 class payment_marks {
@@ -51,7 +53,7 @@ class payment_marks {
   // True when `text` holds one of the words anywhere.
   bool any_in(std::string_view text) const {
     for (std::size_t i = 0; i < m_count; ++i) {
-      if (holds(text, m_words[i])) {
+      if (holds_text(text, word(i))) {
         return true;
       }
     }
@@ -63,19 +65,6 @@ class payment_marks {
     char text[longest_word] = {};
     std::uint8_t size = 0;
   };
-
-  static bool holds(std::string_view text, const word_room& word) {
-    std::size_t size = word.size;
-    if (text.size() < size) {
-      return false;
-    }
-    for (std::size_t i = 0; i + size <= text.size(); ++i) {
-      if (text[i] == word.text[0] && std::memcmp(text.data() + i, word.text, size) == 0) {
-        return true;
-      }
-    }
-    return false;
-  }
 
   std::array<word_room, most_words> m_words{};
   std::size_t m_count = 0;

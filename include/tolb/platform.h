@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The services Tolb takes from the system: console, keyboard, clock and
-// files. The run reaches them only through these interfaces, so tests hand
-// in fakes and the POSIX (or another) implementation lives apart.
+// The services Tolb takes from the system, one interface each: console,
+// keyboard and stop signals, clock, files, the word on each allocation that
+// grows with the export, and helper threads; and the bundle of them handed
+// to a run, with its number of scan workers and the least export that gets
+// them. The program reaches the system only through these, so tests hand in
+// fakes and the POSIX and Win32 implementations live apart.
 #pragma once
 
 #include <cstddef>
@@ -28,17 +31,20 @@ class console_port {
   // with its own line end first) and remembers the cursor position behind
   // it. On a terminal, once the process has come back to the foreground
   // (continued after a stop, or brought there from the background), the
-  // shell's lines have moved the screen: the next figure or end mark first
+  // shell's lines have moved the screen: the next figure or end text first
   // writes the text anew and remembers the position there.
   virtual void begin_progress_line(std::string_view lead) = 0;
   // Rewrites the progress figure at the saved position, only when it differs
   // from the figure shown there. Writes nothing when the console is not a
   // terminal.
   virtual void show_progress_figure(std::string_view figure) = 0;
-  // Writes the end mark at the saved position, clearing what stood right of
+  // Writes the end text at the saved position, clearing what stood right of
   // it; off a terminal it is written straight at the cursor.
-  virtual void show_end_mark(std::string_view mark) = 0;
+  virtual void show_end_text(std::string_view text) = 0;
 };
+
+// The key ESC as read_key and wait_key give it: the key that stops the run.
+inline constexpr int k_escape = 27;
 
 // Keys and the signals that end a run.
 class keyboard_port {

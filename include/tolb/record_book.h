@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Finished records in two halves: what follows from their own fields (their
-// classes, the texts of their detail lines, their lead times) is written
-// into a record book, and the book is then applied to the run, which counts
-// and adds up, closes months, turns pages and counts payees in the order of
-// the export. Writing a book needs nothing of the run, so books can be made
-// ahead, away from the run; applying them in order gives the same report as
-// applying each record as it ends.
+// Finished records in two halves. What follows from a record's own fields
+// (its classes, the texts of its detail lines and CSV rows, its lead time,
+// its payee's hash, and the subtotal block of a month that closes inside the
+// book) is written into a record book; the book is then applied to the run,
+// which counts and adds up, closes months, turns pages, hands figures on
+// and counts payees in the order of the export. Writing a book needs
+// nothing of the run, so workers make books ahead, away from it; a record
+// the run reads itself goes through a book of one (end_of_record). Also the
+// rooms a book's texts are given, and the classes of a record.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,7 @@ inline constexpr std::size_t k_csv_row_room = 768;
 // Each record of a book: its ends in the book's pieces, characters,
 // payments, detail lines and stopped payments, counted from the book's
 // start.
-struct record_mark {
+struct book_position {
   std::uint32_t lines_end = 0;
   std::uint32_t chars_end = 0;
   std::uint16_t payments_end = 0;
@@ -82,7 +84,7 @@ struct month_run {
 // A book's contents; the texts of the detail lines follow each other in
 // `text`, line i ending at line_ends[i].
 struct record_book {
-  const record_mark* marks = nullptr;
+  const book_position* positions = nullptr;
   std::uint32_t records = 0;
   const payment_item* payments = nullptr;
   const std::uint32_t* line_ends = nullptr;
@@ -97,8 +99,8 @@ struct record_book {
 // The room a book is written into. `text` has 16 readable bytes behind
 // text_size, which the copies of the texts may read.
 struct record_book_room {
-  record_mark* marks = nullptr;
-  std::size_t marks_size = 0;
+  book_position* positions = nullptr;
+  std::size_t positions_size = 0;
   payment_item* payments = nullptr;
   std::size_t payments_size = 0;
   std::uint32_t* line_ends = nullptr;
@@ -135,7 +137,7 @@ class record_book_writer {
   record_book book() const;
 
  private:
-  void add_mark(std::uint32_t lines, std::uint32_t chars);
+  void add_position(std::uint32_t lines, std::uint32_t chars);
 
   record_book_room m_room;
   std::uint32_t m_records = 0;

@@ -9,8 +9,8 @@
 
 namespace tolb {
 
-// The empty mark: a field that still holds it was not given in the record.
-inline constexpr std::string_view k_empty_mark = "*****";
+// What a field holds when the record did not give it.
+inline constexpr std::string_view k_not_given = "*****";
 
 // Each text field as a Text of its capacity (the amount's as Amount); the
 // detail lines take them cut to those sizes.
@@ -39,14 +39,14 @@ using record_fields = record_of<any_length_view, std::string_view>;
 // of the records, with the text every record starts from.
 template <class Visit, class... Records>
 void for_each_field(Visit&& visit, Records&... records) {
-  visit(k_empty_mark, records.date...);
-  visit(k_empty_mark, records.amount_text...);
-  visit(k_empty_mark, records.check_number...);
-  visit(k_empty_mark, records.payee...);
-  visit(k_empty_mark, records.payee_whole...);
-  visit(k_empty_mark, records.address...);
-  visit(k_empty_mark, records.memo...);
-  visit(k_empty_mark, records.stop_note...);
+  visit(k_not_given, records.date...);
+  visit(k_not_given, records.amount_text...);
+  visit(k_not_given, records.check_number...);
+  visit(k_not_given, records.payee...);
+  visit(k_not_given, records.payee_whole...);
+  visit(k_not_given, records.address...);
+  visit(k_not_given, records.memo...);
+  visit(k_not_given, records.stop_note...);
   visit(std::string_view(" "), records.cleared...);
 }
 

@@ -53,7 +53,6 @@ struct run_state : run_calls, analysis_state {
 
   std::unique_ptr<input_file> export_file;
   std::optional<export_stream> export_reader;
-  std::uint64_t header_position = 0;
 
   html_page html;
   // The page's head was written out ahead of the others' first block.

@@ -13,10 +13,9 @@ if ! echo 'int main(){}' | ${CXX:-c++} -x c++ -fsanitize=thread -o /dev/null - 2
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build "$build" --target tolb_input_tests tolb_fuzz_replay_tests tolb_platform_tests \
+cmake --build "$build" --target tolb_fuzz_replay_tests tolb_platform_tests \
   tolb_analysis_tests tolb_run_tests -j4 >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 abort_on_error=1"
-"$build/tests/input/tolb_input_tests" --gtest_filter='read_ahead*' --gtest_brief=1
 "$build/tests/reliability/tolb_fuzz_replay_tests" --gtest_brief=1
 "$build/tests/platform/tolb_platform_tests" --gtest_brief=1
 "$build/tests/run/tolb_run_tests" --gtest_brief=1 --gtest_filter='pipeline*'

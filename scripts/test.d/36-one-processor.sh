@@ -17,7 +17,7 @@ build=build/default
 # A test near its timeout shows as a failure: the bound is a tenth of the
 # usual one.
 taskset -c 0 ctest --test-dir "$build" --output-on-failure --timeout 60 \
-  -R '^(e2e_|read_ahead\.|tolb_reliability_e2e|fuzz_replay)'
+  -R '^(e2e_|pipeline_workers\.|tolb_reliability_e2e|fuzz_replay)'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -293,11 +293,4 @@ fixed_text<5> month_key(std::string_view text) {
   return fixed_text<5>({key, size});
 }
 
-bool month_changed(std::string_view current, std::string_view previous, fixed_text<15>& label_out) {
-  fixed_text<5> current_key = month_key(current);
-  fixed_text<5> previous_key = month_key(previous);
-  label_out.assign(previous_key.view());
-  return current_key.view() != previous_key.view();
-}
-
 }  // namespace tolb

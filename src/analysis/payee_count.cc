@@ -25,13 +25,7 @@ bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t ha
   return true;
 }
 
-void add_payee(analysis_state& run, std::string_view payee, float amount) {
-  if (!try_add_payee(run, payee, run.ledger.hash(payee), amount)) {
-    run.calls.stop_no_memory();
-  }
-}
-
-void free_payees(analysis_state& run, payee_node* /*head*/) {
+void free_payees(analysis_state& run) {
   run.ledger.release();
 }
 

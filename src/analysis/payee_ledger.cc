@@ -213,14 +213,6 @@ payee_node* payee_ledger::append(std::string_view name, std::uint64_t hash) {
   std::memcpy(node->name, name.data(), size);
   node->name_size = static_cast<std::uint8_t>(size);
   node->hash = hash;
-
-  if (payee_tail != nullptr) {
-    payee_tail->next = node;
-  }
-  if (payee_head == nullptr) {
-    payee_head = node;
-  }
-  payee_tail = node;
   ++payee_count;
 
   put_in_index({hash, node});

@@ -250,7 +250,7 @@ class listing_lines_in_parts {
 
 }  // namespace
 
-void print_payee_list(analysis_state& run, payee_node* /*head*/) {
+void print_payee_list(analysis_state& run) {
   const std::size_t count = static_cast<std::size_t>(run.ledger.payee_count);
   if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
     run.calls.stop_no_memory();

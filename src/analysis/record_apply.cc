@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: MIT
+// Record books applied to the run in the order of the export: for each
+// record its lines' key tests and characters, its month closed, its detail
+// lines and CSV rows written with the page headers between them, its lead
+// times handed on and its payees counted; runs of records in which nothing
+// else can happen are taken together.
 #include <algorithm>
 #include <cstring>
 
@@ -11,11 +16,8 @@
 namespace tolb {
 namespace {
 
-// Room for a page header, beyond any there is.
-constexpr std::size_t k_header_room = 512;
-
-record_mark mark_before(const record_book& book, std::uint32_t record) {
-  return record == 0 ? record_mark{} : book.marks[record - 1];
+book_position position_before(const record_book& book, std::uint32_t record) {
+  return record == 0 ? book_position{} : book.positions[record - 1];
 }
 
 std::uint32_t line_start(const record_book& book, std::uint32_t line) {
@@ -61,8 +63,8 @@ void count_payment(run_totals& totals, const payment_item& payment) {
 
 void close_month_if_changed(analysis_state& run, const record_book& book, const month_run& month) {
   run_totals& totals = run.totals;
-  // month_changed, with the short cut for the common date texts; the key of
-  // the record before is kept beside its date. The label is wanted only by
+  // The month changes where the packed month keys differ; the key of the
+  // record before is kept beside its date. The label is wanted only by
   // the subtotal line; the last month's is made again by finish_totals.
   if (totals.records_scanned == 1) {
     run.previous_date.assign(month.date);
@@ -109,8 +111,8 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // The CSV rows of the records after `before` through `last`, once their
 // detail lines are in the report, so that the file holds whole rows
 // whatever way the run ends.
-void write_csv_rows(analysis_state& run, const record_book& book, const record_mark& before,
-                    const record_mark& last) {
+void write_csv_rows(analysis_state& run, const record_book& book, const book_position& before,
+                    const book_position& last) {
   std::string_view rows;
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
     rows = {book.csv_text + before.csv_end, last.csv_end - before.csv_end};
@@ -204,10 +206,10 @@ void apply_one_record(analysis_state& run, const record_book& book, std::uint32_
                       const payee_counting& counting) {
   run_totals& totals = run.totals;
   report_pages& pages = run.pages;
-  record_mark before = mark_before(book, record);
-  const record_mark& mark = book.marks[record];
-  run.calls.pass_lines(quiet, mark.lines_end - before.lines_end);
-  totals.chars_read += mark.chars_end - before.chars_end;
+  book_position before = position_before(book, record);
+  const book_position& position = book.positions[record];
+  run.calls.pass_lines(quiet, position.lines_end - before.lines_end);
+  totals.chars_read += position.chars_end - before.chars_end;
   ++totals.records_scanned;
   if (month != nullptr) {
     close_month_if_changed(run, book, *month);
@@ -216,7 +218,7 @@ void apply_one_record(analysis_state& run, const record_book& book, std::uint32_
     run.calls.show_progress();
   }
   std::uint32_t line = before.detail_lines_end;
-  for (std::uint32_t index = before.payments_end; index < mark.payments_end; ++index) {
+  for (std::uint32_t index = before.payments_end; index < position.payments_end; ++index) {
     const payment_item& payment = book.payments[index];
     count_payment(totals, payment);
     std::uint32_t start = line_start(book, line);
@@ -234,8 +236,8 @@ void apply_one_record(analysis_state& run, const record_book& book, std::uint32_
     count_lines(run.pages, 1);
     ++line;
   }
-  hand_on_lead_times(run, book, before.payments_end, mark.payments_end);
-  if (mark.stopped_end != before.stopped_end) {
+  hand_on_lead_times(run, book, before.payments_end, position.payments_end);
+  if (position.stopped_end != before.stopped_end) {
     ++totals.stopped_count;
     for (int part = 0; part < 2; ++part, ++line) {
       std::uint32_t start = line_start(book, line);
@@ -243,7 +245,7 @@ void apply_one_record(analysis_state& run, const record_book& book, std::uint32_
       count_lines(run.pages, 1);
     }
   }
-  write_csv_rows(run, book, before, mark);
+  write_csv_rows(run, book, before, position);
 }
 
 // The detail lines from `first` up to `end`, copied in as few pieces as the
@@ -257,26 +259,26 @@ void write_detail_lines(analysis_state& run, const record_book& book, std::uint3
 // `last` may need, page headers included, so that none of them could make
 // the report be written out.
 std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint32_t last) {
-  record_mark before = mark_before(book, first);
-  const record_mark& mark = book.marks[last];
-  std::uint32_t lines = mark.detail_lines_end - before.detail_lines_end;
+  book_position before = position_before(book, first);
+  const book_position& position = book.positions[last];
+  std::uint32_t lines = position.detail_lines_end - before.detail_lines_end;
   std::size_t text =
-      line_start(book, mark.detail_lines_end) - line_start(book, before.detail_lines_end);
+      line_start(book, position.detail_lines_end) - line_start(book, before.detail_lines_end);
   std::size_t headers = lines / static_cast<std::uint32_t>(k_page_limit - k_header_lines) + 2;
-  return text + headers * k_header_room + k_detail_text_room;
+  return text + headers * k_page_header_room + k_detail_text_room;
 }
 
 // The end of the records from `first` (before `limit`) that can be taken
 // together: no key test due among their lines, and room for their texts.
 std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint32_t first,
                         std::uint32_t limit, std::uint32_t quiet) {
-  record_mark before = mark_before(book, first);
+  book_position before = position_before(book, first);
   std::size_t room = run.pages.room_left();
   auto fits = [&](std::uint32_t last) {
-    return book.marks[last].lines_end - before.lines_end <= quiet &&
+    return book.positions[last].lines_end - before.lines_end <= quiet &&
            room_needed(book, first, last) <= room;
   };
-  // Forward, not by halving: the marks were written by another processor,
+  // Forward, not by halving: the positions were written by another processor,
   // and those read in order come in ahead of their use, as the records'
   // application reads them again right after.
   std::uint32_t end = first;
@@ -295,8 +297,8 @@ std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint3
 // last, with the characters read up to their records.
 void apply_quiet_records(analysis_state& run, const record_book& book, std::uint32_t first,
                          std::uint32_t end, std::uint32_t& quiet) {
-  record_mark before = mark_before(book, first);
-  const record_mark& last = book.marks[end - 1];
+  book_position before = position_before(book, first);
+  const book_position& last = book.positions[end - 1];
   std::uint32_t failing = count_payees(run, book, before.payments_end, last.payments_end);
   if (failing != k_no_payment) {
     payee_counting replay{failing, failing};
@@ -320,7 +322,7 @@ void apply_quiet_records(analysis_state& run, const record_book& book, std::uint
   for (auto due = static_cast<std::uint32_t>(k_progress_every - scanned % k_progress_every);
        due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
     totals.records_scanned = scanned + due;
-    totals.chars_read = chars + (book.marks[first + due - 1].chars_end - before.chars_end);
+    totals.chars_read = chars + (book.positions[first + due - 1].chars_end - before.chars_end);
     run.calls.show_progress();
   }
   totals.records_scanned = scanned + count;

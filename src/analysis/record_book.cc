@@ -17,45 +17,19 @@ namespace {
 constexpr std::string_view k_not_found = "<Not Found In Export File>";
 
 // The fields of a detail line are put into the book's room, which is larger
-// than any line by far, so blanks go in as whole runs of 32 and the texts
-// over them with a few word-sized moves, where a library call for each
-// would cost more than the copy.
-constexpr char k_blank_run[33] = "                                ";
-constexpr std::size_t k_widest_field = 32;
+// than any line by far.
+constexpr field_room k_roomy = field_room::roomy;
 
-// A field's text, at most 99 bytes.
-char* put_field(char* to, std::string_view text) {
-  fixed_text_detail::copy_short<99>(to, text.data(), text.size());
-  return to + text.size();
-}
-// Right-aligned in `width` columns (at most 32), whole when longer.
-char* put_right_field(char* to, std::string_view text, std::size_t width) {
-  if (text.size() < width) {
-    std::memcpy(to, k_blank_run, k_widest_field);
-    to += width - text.size();
-  }
-  return put_field(to, text);
-}
-// Left-aligned in `width` columns (at most 32), whole when longer.
-char* put_left_field(char* to, std::string_view text, std::size_t width) {
-  to = put_field(to, text);
-  if (text.size() < width) {
-    std::memcpy(to, k_blank_run, k_widest_field);
-    to += width - text.size();
-  }
-  return to;
-}
-
-// "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
+// "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
 char* put_detail_start(char* to, const record_fields& record, std::string_view amount_text) {
   to = put_line_feed(to);
-  to = put_right_field(to, record.date, 8);
+  to = put_right<k_roomy>(to, record.date, 8);
   *to++ = ' ';
-  to = put_right_field(to, amount_text, 9);
-  to = put_right_field(to, record.cleared, 2);
+  to = put_right<k_roomy>(to, amount_text, 9);
+  to = put_right<k_roomy>(to, record.cleared, 2);
   to[0] = ' ';
   to[1] = ' ';
-  to = put_left_field(to + 2, record.payee, 27);
+  to = put_left<k_roomy>(to + 2, record.payee, 27);
   to[0] = ' ';
   to[1] = ' ';
   return to + 2;
@@ -211,8 +185,8 @@ void prefetch_for_write(const T* room, std::size_t ahead) {
 }
 
 // How far ahead of the stores into a book's rooms their lines are asked
-// for: a few records' marks, a few payments, a few detail lines.
-constexpr std::size_t k_marks_ahead = 16;
+// for: a few records' positions, a few payments, a few detail lines.
+constexpr std::size_t k_positions_ahead = 16;
 constexpr std::size_t k_payments_ahead = 4;
 constexpr std::size_t k_text_ahead = 512;
 
@@ -221,13 +195,13 @@ constexpr std::size_t k_text_ahead = 512;
 std::uint8_t record_classes(const record_fields& record) {
   std::uint8_t classes = 0;
   std::string_view check_number = record.check_number;
-  if (holds_mark(check_number, "E-PMT") || holds_mark(check_number, "FIXED")) {
+  if (holds_text(check_number, "E-PMT") || holds_text(check_number, "FIXED")) {
     classes |= k_sent;
   }
-  if (holds_mark(check_number, ">>>>>")) {
+  if (holds_text(check_number, ">>>>>")) {
     classes |= k_pending;
   }
-  if (holds_mark(record.memo, "(Confirm:")) {
+  if (holds_text(record.memo, "(Confirm:")) {
     classes |= k_stopped;
   }
   return classes;
@@ -236,18 +210,18 @@ std::uint8_t record_classes(const record_fields& record) {
 bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
                              std::uint32_t chars) {
   if (m_room.remote) {
-    prefetch_for_write(m_room.marks + m_records, k_marks_ahead);
+    prefetch_for_write(m_room.positions + m_records, k_positions_ahead);
     prefetch_for_write(m_room.payments + m_payments, k_payments_ahead);
     prefetch_for_write(m_room.text + m_text, k_text_ahead);
   }
   std::uint8_t classes = record_classes(record, m_room.mark_words);
   std::uint64_t month_key = packed_month_key(record.date);
   bool new_month = m_months == 0 || m_room.months[m_months - 1].month_key != month_key;
-  // Most records are plain ones of the month at hand: a mark is all they
+  // Most records are plain ones of the month at hand: a position is all they
   // add.
-  if (classes == 0 && !new_month && m_records < m_room.marks_size) {
+  if (classes == 0 && !new_month && m_records < m_room.positions_size) {
     m_room.months[m_months - 1].date = record.date;
-    add_mark(lines, chars);
+    add_position(lines, chars);
     return true;
   }
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
@@ -257,7 +231,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
   bool close_month = new_month && m_months >= 2;
-  if (m_records == m_room.marks_size || m_payments + payments > m_room.payments_size ||
+  if (m_records == m_room.positions_size || m_payments + payments > m_room.payments_size ||
       m_lines + detail_lines > m_room.line_ends_size ||
       m_text + detail_lines * k_detail_text_room > m_room.text_size ||
       m_csv + csv_rows * k_csv_row_room > m_room.csv_text_size ||
@@ -301,7 +275,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     if (looks_like_xmit_data(record.address)) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
-      to = put_field(to, record.address);
+      to = put_field<k_roomy>(to, record.address);
       *to++ = ' ';
       to = put_int(to, payment.lead_time, 4);
       row.xmit = true;
@@ -338,7 +312,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     end_line();
     to = put_line_feed(to);
     to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-    to = put_text(to, holds_mark(record.address, "*****") ? k_not_found : record.address);
+    to = put_text(to, holds_text(record.address, "*****") ? k_not_found : record.address);
     end_line();
     if (csv != nullptr) {
       csv_row row{"stopped", "0.00"};
@@ -351,28 +325,28 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     m_csv = static_cast<std::uint32_t>(csv - m_room.csv_text);
   }
   m_text = static_cast<std::uint32_t>(to - text);
-  add_mark(lines, chars);
+  add_position(lines, chars);
   return true;
 }
 
-void record_book_writer::add_mark(std::uint32_t lines, std::uint32_t chars) {
-  // The mark is made from the counts and stored whole; a mark kept and
+void record_book_writer::add_position(std::uint32_t lines, std::uint32_t chars) {
+  // The position is made from the counts and stored whole; a position kept and
   // read back whole right after its parts were stored would wait on them.
   m_lines_end += lines;
   m_chars_end += chars;
-  record_mark mark;
-  mark.lines_end = m_lines_end;
-  mark.chars_end = m_chars_end;
-  mark.payments_end = static_cast<std::uint16_t>(m_payments);
-  mark.detail_lines_end = static_cast<std::uint16_t>(m_lines);
-  mark.stopped_end = static_cast<std::uint16_t>(m_stopped);
-  mark.csv_end = m_csv;
-  m_room.marks[m_records++] = mark;
+  book_position position;
+  position.lines_end = m_lines_end;
+  position.chars_end = m_chars_end;
+  position.payments_end = static_cast<std::uint16_t>(m_payments);
+  position.detail_lines_end = static_cast<std::uint16_t>(m_lines);
+  position.stopped_end = static_cast<std::uint16_t>(m_stopped);
+  position.csv_end = m_csv;
+  m_room.positions[m_records++] = position;
 }
 
 record_book record_book_writer::book() const {
   record_book book;
-  book.marks = m_room.marks;
+  book.positions = m_room.positions;
   book.records = m_records;
   book.payments = m_room.payments;
   book.line_ends = m_room.line_ends;

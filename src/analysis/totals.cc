@@ -113,7 +113,7 @@ void finish_totals(analysis_state& run) {
   if (run.figures != nullptr) {
     hand_on_period(run);
   }
-  print_payee_list(run, run.ledger.payee_head);
+  print_payee_list(run);
   print_usage_notes(run);
   if (run.figures != nullptr) {
     run.figures->finish();

@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "input/check_words.h"
+#include "tolb/text_search.h"
 
 namespace tolb {
 namespace {
 
 constexpr std::string_view k_bank_header = "!Type:Bank";
 
-bool holds_payment_marker(std::string_view line, const payment_marks& marks) {
-  return line.find("FIXED") != line.npos || line.find(">>>>>") != line.npos ||
-         line.find("E-PMT") != line.npos || marks.any_in(line);
+// A payment's mark, or the stop of one, anywhere in the line.
+bool shows_a_payment(std::string_view line, const payment_marks& marks) {
+  return holds_text(line, "FIXED") || holds_text(line, ">>>>>") || holds_text(line, "E-PMT") ||
+         marks.any_in(line);
 }
 
 // The pieces of the export one after the other, a failed read told apart
@@ -57,11 +59,11 @@ export_check_result check_export_file(export_stream& reader, const payment_marks
     result.verdict = export_verdict::not_export;
     return result;
   }
-  bool marker_found = false;
+  bool payment_found = false;
   check_word_tally words;
   while (pieces.next(line)) {
-    if (holds_payment_marker(line, marks)) {
-      marker_found = true;
+    if (shows_a_payment(line, marks)) {
+      payment_found = true;
       break;
     }
     words.take(line);
@@ -69,7 +71,7 @@ export_check_result check_export_file(export_stream& reader, const payment_marks
   if (pieces.failed()) {
     return result;
   }
-  if (!marker_found) {
+  if (!payment_found) {
     result.verdict = export_verdict::no_payments;
     result.frequent_words = words.most_frequent(3);
     return result;

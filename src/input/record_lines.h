@@ -52,7 +52,7 @@ void take_amount(Sink& sink, Record& record, std::string_view line) {
   sink.amount_line(debit, record.amount);
   if (!debit) {
     record.amount = 0.0f;
-    record.amount_text.assign(k_empty_mark);
+    record.amount_text.assign(k_not_given);
   }
 }
 
@@ -76,7 +76,7 @@ void take_address(Record& record, std::string_view line) {
 
 template <class Record>
 void take_memo(Record& record, std::string_view line) {
-  if (!holds_mark(line, "(Confirm:")) {
+  if (!holds_text(line, "(Confirm:")) {
     return;
   }
   record.memo.assign(line);

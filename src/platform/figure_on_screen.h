@@ -21,8 +21,8 @@ class figure_on_screen {
     m_shown = true;
     return true;
   }
-  // No figure stands at the position any longer (a new position, an end
-  // mark).
+  // No figure stands at the position any longer (a new position, the
+  // line's end text).
   void forget() { m_shown = false; }
 
  private:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The web page's template and style (src/report/html_page.html), built in:
-// HTML with {{slot}} marks where the run's figures go.
+// HTML with {{slot}} places where the run's figures go.
 #pragma once
 
 #include <string_view>

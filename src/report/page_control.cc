@@ -40,9 +40,6 @@ constexpr std::string_view k_detail_headings[] = {
     "  Date     Amount  C      Electronic Payee         Confirm#   Date   Lead Time",
     "--------  -------- -  ---------------------------  ----------------------------",
 };
-// The longest header: the fixed texts, their line ends doubled, the widest
-// date and page figures.
-constexpr std::size_t k_page_header_room = 512;
 
 }  // namespace
 

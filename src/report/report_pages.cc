@@ -18,7 +18,7 @@ void report_pages::write(std::string_view text) {
     if (m_used >= k_flush_at) {
       make_room();
     }
-    // Copy up to the room left before the flush mark, doubling line feeds.
+    // Copy up to the room left before the flush point, doubling line feeds.
     std::size_t room = (k_buffer_size - m_used) / 2;
     std::size_t take = std::min(room, text.size());
     const char* from = text.data();

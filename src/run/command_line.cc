@@ -14,7 +14,6 @@ namespace tolb {
 namespace {
 
 constexpr std::string_view k_default_report = "Tolb.rpt";
-constexpr int k_escape = 27;
 
 bool is_rate_option(std::string_view argument) {
   return argument == "/x" || argument == "/X";
@@ -125,7 +124,6 @@ void show_check_words(run_state& run, const std::vector<check_word>& words) {
 void check_export(run_state& run) {
   export_check_result result = check_export_file(*run.export_reader, run.marks);
   run.totals.chars_read += result.chars_read;
-  run.header_position = result.header_position;
   switch (result.verdict) {
     case export_verdict::bank_export:
       return;

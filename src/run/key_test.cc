@@ -7,8 +7,6 @@
 namespace tolb {
 namespace {
 
-constexpr int k_escape = 27;
-
 // One key at most is taken per line; ESC stops the run, other keys are
 // dropped. `quiet` counts down the lines that the keyboard said need no test,
 // so that the common line costs a decrement rather than a call through the

@@ -27,7 +27,7 @@ void run_stages(run_state& run, std::span<const std::string_view> arguments) {
   if (!run.html.close()) {
     stop_on_html_write_error(run);
   }
-  free_payees(run, run.ledger.payee_head);
+  free_payees(run);
   if (fee_rates_stale(run)) {
     show_message(run, MSG_RATES_STALE);
   }

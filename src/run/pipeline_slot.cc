@@ -28,9 +28,9 @@ constexpr std::size_t room_bytes(std::size_t count) {
   return (count * sizeof(T) + 63) / 64 * 64;
 }
 constexpr std::size_t k_data_at = 0;
-constexpr std::size_t k_marks_at =
+constexpr std::size_t k_positions_at =
     k_data_at + room_bytes<char>(export_stream::block_size + export_stream::block_tail);
-constexpr std::size_t k_payments_at = k_marks_at + room_bytes<record_mark>(k_book_records);
+constexpr std::size_t k_payments_at = k_positions_at + room_bytes<book_position>(k_book_records);
 constexpr std::size_t k_line_ends_at = k_payments_at + room_bytes<payment_item>(k_book_payments);
 constexpr std::size_t k_text_at = k_line_ends_at + room_bytes<std::uint32_t>(k_book_lines);
 // Behind the text, a few words that a text's last copy step may read.
@@ -69,7 +69,7 @@ void pipeline_slot::take_apart(const book_settings& book, book_maker maker) {
     return;
   }
   region_buffers room;
-  room.book = {room_of<record_mark>(memory, k_marks_at),
+  room.book = {room_of<book_position>(memory, k_positions_at),
                k_book_records,
                room_of<payment_item>(memory, k_payments_at),
                k_book_payments,

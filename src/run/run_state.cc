@@ -19,7 +19,7 @@ void run_state::show_progress() {
 void run_state::show_end_mark(std::string_view mark) {
   // What the outputs wrote before the mark must have reached their files.
   settle_outputs(*this);
-  sys.console.show_end_mark(mark);
+  sys.console.show_end_text(mark);
 }
 
 bool run_state::give_back_helpers() {

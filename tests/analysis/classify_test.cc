@@ -32,24 +32,22 @@ TEST(looks_like_xmit_data, table) {
   }
 }
 
-TEST(skip_first_word, table) {
-  struct skip_case {
+TEST(rest_after_first_word, table) {
+  struct rest_case {
     std::string text;
     std::string want;
   };
-  const skip_case cases[] = {
+  const rest_case cases[] = {
       {"4417-093-1   1/08/93", "1/08/93"},
       {"word", ""},
       {"  1/08/93", "1/08/93"},
       {"a\tb", "b"},
-      {"x 1234567890123456789", "123456789012345"},  // the rest is cut to 15
+      {"x 1234567890123456789", "1234567890123456789"},
       {"", ""},
   };
-  for (const skip_case& c : cases) {
+  for (const rest_case& c : cases) {
     SCOPED_TRACE(c.text);
-    fixed_text<49> text(c.text);
-    skip_first_word(text);
-    EXPECT_EQ(text.view(), c.want);
+    EXPECT_EQ(rest_after_first_word(c.text), c.want);
   }
 }
 

@@ -126,18 +126,19 @@ struct change_case {
   std::string label;
 };
 
-TEST(month_changed, table) {
+// The month changes between two records when their packed keys differ;
+// the subtotal line is labelled with the month key of the record before.
+TEST(packed_month_key, month_changes) {
   const change_case cases[] = {
       {"2/01/93", "1/31/93", true, "1/93"},
       {" 1/31/93", " 1/ 5/93", false, " 1/93"},
       {" 1/01/94", "12/31/93", true, "12/93"},
-      {"1/05/93", " 1/06/93", true, " 1/93"},
+      {"1/05/93", " 1/06/93", true, " 1/93"},  // the padding counts
   };
   for (const change_case& c : cases) {
     SCOPED_TRACE(c.current + " | " + c.previous);
-    fixed_text<15> label;
-    EXPECT_EQ(month_changed(c.current, c.previous, label), c.changed);
-    EXPECT_EQ(label.view(), c.label);
+    EXPECT_EQ(packed_month_key(c.current) != packed_month_key(c.previous), c.changed);
+    EXPECT_EQ(month_key(c.previous).view(), c.label);
   }
 }
 

@@ -52,7 +52,7 @@ TEST(print_payee_list, lines_sort_by_padded_name_in_byte_order) {
   for (const char* name : {"abc co", "ZETA CO", "AB CO", "AB", "AB-X", "9 LIVES", "\xe9t\xe9 CO"}) {
     payments.push_back({name, "1.00"});
   }
-  payments.push_back({"-", "2.00"});  // gathered under the empty mark
+  payments.push_back({"-", "2.00"});  // gathered under "*****", the payee not given
   payments.push_back({"", "3.00"});   // the empty name, a payee of its own
   payments.push_back({"AB ", "5.00"});
   payments.push_back({"AB ", "5.00"});
@@ -96,7 +96,7 @@ TEST(print_payee_list, names_alike_in_their_first_sixteen_bytes_sort_by_the_whol
   EXPECT_TRUE(run.report_holds(lines)) << run.report();
 }
 
-TEST(add_payee, payees_are_found_again_among_many) {
+TEST(try_add_payee, payees_are_found_again_among_many) {
   // Enough payees that the ledger's index outgrows the cache, so that payee
   // lines are hashed as they are read.
   constexpr int k_payees = 20000;
@@ -112,7 +112,7 @@ TEST(add_payee, payees_are_found_again_among_many) {
   std::string text = export_of(payments);
   // A second payee line replaces the first, hash and all.
   text += "D 1/ 5/93\nT-5.00\nNE-PMT\nPFIRST NAME\nPPAYEE 00042\n^\n";
-  // A record without a payee line after one with it counts under the mark.
+  // A record without a payee line after one with it counts under "*****".
   text += "D 1/ 5/93\nT-6.00\nNE-PMT\n^\n";
   testing::report_run run(text);
   ASSERT_EQ(run.status, 0);
@@ -212,7 +212,7 @@ TEST(print_payee_list, listing_breaks_its_page) {
             p51 + between.find("Electronic Payments Summary"));
 }
 
-TEST(add_payee, refused_node_ends_the_run_without_farewell) {
+TEST(try_add_payee, refused_node_ends_the_run_without_farewell) {
   testing::fake_platform fake;
   fake.files.files["a.qif"] = export_of({{"ONE", "1.00"}, {"TWO", "2.00"}, {"ONE", "3.00"}});
   fake.memory.fail_node_at = 2;

@@ -40,7 +40,7 @@ cut cut_by_rule(const std::string& bytes) {
       continue;
     }
     piece += c;
-    if (c == '\n' || piece.size() == export_stream::max_piece) {
+    if (c == '\n' || piece.size() == k_max_piece) {
       deliver();
     }
   }

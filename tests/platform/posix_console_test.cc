@@ -63,7 +63,7 @@ struct pty {
   pty& operator=(const pty&) = delete;
 };
 
-// What reached `fd` up to the end mark written after the console's text.
+// What reached `fd` up to the k_end written after the console's text.
 std::string read_to_end(int fd) {
   std::string got;
   while (got.size() < k_end.size() || got.compare(got.size() - k_end.size(), k_end.size(), k_end)) {
@@ -88,7 +88,7 @@ void draw_scan(posix_console& console) {
   for (const char* figure : {"( 0%)", "( 0%)", "( 1%)", "( 1%)", "( 1%)", "(99%)", "(100%)"}) {
     console.show_progress_figure(figure);
   }
-  console.show_end_mark("-Done!");
+  console.show_end_text("-Done!");
   console.write(k_end);
 }
 
@@ -114,7 +114,7 @@ TEST(posix_console, a_figure_is_written_only_when_it_changes) {
             "8\x1b[K-Done!");
 }
 
-TEST(posix_console, off_a_terminal_only_the_line_and_its_end_mark_are_written) {
+TEST(posix_console, off_a_terminal_only_the_line_and_its_end_text_are_written) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   {
@@ -146,7 +146,7 @@ TEST(posix_console_signals, the_line_is_written_anew_after_a_continue_in_the_for
           raise(SIGCONT);
           console.show_progress_figure("(40%)");
           console.show_progress_figure("(41%)");
-          console.show_end_mark("-Done!");
+          console.show_end_text("-Done!");
           console.write(k_end);
         }
         got = read_to_end(terminal.master);

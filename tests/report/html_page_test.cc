@@ -148,8 +148,8 @@ struct page_fixture : ::testing::Test {
 
   void SetUp() override {
     report_open_result opened = files.open_further_output("p.html");
-    page->attach(
-        std::move(opened.file), [this] { failed = true; }, "a<b>\"c\".qif");
+    page->attach(std::move(opened.file), [this] { failed = true; });
+    page->begin("a<b>\"c\".qif");
     period.run_date = {2026, 3, 4};
     period.first_iso = "1993-01-15";
     period.last_iso = "1993-02-15";
@@ -259,8 +259,8 @@ TEST_F(page_fixture, names_the_marks_and_the_fee_rate_caution) {
 
   testing::fake_files more;
   html_page marked;
-  marked.attach(
-      more.open_further_output("q.html").file, [] {}, "x.qif");
+  marked.attach(more.open_further_output("q.html").file, [] {});
+  marked.begin("x.qif");
   marks.add("EFT");
   marks.add("BILL<PAY>");
   period.marks = &marks;
@@ -309,8 +309,8 @@ TEST_F(page_fixture, months_chart_shows_quarters_past_36_months_and_years_past_1
     SCOPED_TRACE(c.months);
     testing::fake_files more;
     html_page long_page;
-    long_page.attach(
-        more.open_further_output("q.html").file, [] {}, "x.qif");
+    long_page.attach(more.open_further_output("q.html").file, [] {});
+    long_page.begin("x.qif");
     int first_year = c.months == 1200 ? 1950 : 1980;
     for (int i = 0; i < c.months; ++i) {
       char label[8];

@@ -17,7 +17,7 @@ const std::string k_head = "EFORE\n^\n";
 const std::string k_record = "D 1/ 5/99\nT-1.00\nT-2.00\n^\n";
 
 struct rooms {
-  std::vector<record_mark> marks;
+  std::vector<book_position> positions;
   std::vector<payment_item> payments{8};
   std::vector<std::uint32_t> line_ends = std::vector<std::uint32_t>(8);
   std::vector<char> text = std::vector<char>(8 * k_detail_text_room + 16);
@@ -26,9 +26,9 @@ struct rooms {
   std::vector<region_amount> amounts;
   region_buffers buffers;
 
-  rooms(std::size_t records, std::size_t amount_room) : marks(records), amounts(amount_room) {
-    buffers.book.marks = marks.data();
-    buffers.book.marks_size = marks.size();
+  rooms(std::size_t records, std::size_t amount_room) : positions(records), amounts(amount_room) {
+    buffers.book.positions = positions.data();
+    buffers.book.positions_size = positions.size();
     buffers.book.payments = payments.data();
     buffers.book.payments_size = payments.size();
     buffers.book.line_ends = line_ends.data();

@@ -26,7 +26,7 @@ class fake_console final : public console_port {
   }
   void show_progress_figure(std::string_view figure) override { figures.emplace_back(figure); }
   // Written as a pipe sees it: straight at the cursor.
-  void show_end_mark(std::string_view mark) override { text_ += mark; }
+  void show_end_text(std::string_view text) override { text_ += text; }
 
   const std::string& text() const { return text_; }
 

@@ -152,7 +152,7 @@ TEST_F(win32_files_test, a_directory_or_a_read_only_file_is_no_report) {
   make_directory(L"folder.rpt");
   make_file(L"readonly.rpt", "kept", FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(m_files.open_report(path(L"folder.rpt")).status, report_open_status::failed);
-  // Wine keeps the read-only mark as the POSIX permissions, which bind no
+  // Wine keeps the read-only attribute as the POSIX permissions, which bind no
   // superuser: then there is nothing to prove.
   std::wstring read_only = m_dir + L"\\readonly.rpt";
   HANDLE probe = CreateFileW(read_only.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

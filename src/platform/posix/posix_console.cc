@@ -120,7 +120,7 @@ void posix_console::show_progress_figure(std::string_view figure) {
   if (returned || m_left_behind) {
     // The saved position is where the line stood before the shell wrote
     // its lines ("Stopped", the prompt, "fg"): the figure, and the closing
-    // lines after the end mark, would go over them.
+    // lines after the end text, would go over them.
     m_left_behind = false;
     take_position();
     m_figure.change_to(figure);
@@ -128,9 +128,9 @@ void posix_console::show_progress_figure(std::string_view figure) {
   write(std::string(k_restore_and_clear) + std::string(figure));
 }
 
-void posix_console::show_end_mark(std::string_view mark) {
+void posix_console::show_end_text(std::string_view text) {
   if (!m_terminal) {
-    write(mark);
+    write(text);
     return;
   }
   m_line_open = false;
@@ -139,14 +139,14 @@ void posix_console::show_end_mark(std::string_view mark) {
     // The closing lines of a job in the background go where the shell's
     // text goes, the line written anew for them, and nothing moves the
     // cursor.
-    write(m_lead + std::string(mark));
+    write(m_lead + std::string(text));
     return;
   }
   if (moved) {
     m_left_behind = false;
     take_position();
   }
-  write(std::string(k_restore_and_clear) + std::string(mark));
+  write(std::string(k_restore_and_clear) + std::string(text));
 }
 
 }  // namespace tolb::posix

@@ -11,7 +11,6 @@
 namespace tolb::posix {
 namespace {
 
-constexpr int k_escape = 27;
 // An ESC that no byte follows within this time is the ESC key.
 constexpr int k_escape_wait_ms = 50;
 

@@ -28,7 +28,7 @@ class posix_console final : public console_port {
   void set_high_intensity(bool on) override;
   void begin_progress_line(std::string_view lead) override;
   void show_progress_figure(std::string_view figure) override;
-  void show_end_mark(std::string_view mark) override;
+  void show_end_text(std::string_view text) override;
 
  private:
   // Writes the lead and saves the position behind it (on a line of its
@@ -40,7 +40,7 @@ class posix_console final : public console_port {
   bool position_moved();
 
   bool m_terminal;
-  // The progress line is begun and has no end mark yet.
+  // The progress line is begun and has no end text yet.
   bool m_line_open = false;
   // The process was found in the background since the position was taken:
   // nothing was written at it, and the shell's lines may stand below it.

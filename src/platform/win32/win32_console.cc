@@ -107,11 +107,11 @@ void win32_console::show_progress_figure(std::string_view figure) {
   }
 }
 
-void win32_console::show_end_mark(std::string_view mark) {
+void win32_console::show_end_text(std::string_view text) {
   if (m_console) {
-    rewrite_at_progress(mark);
+    rewrite_at_progress(text);
   } else {
-    write(mark);
+    write(text);
   }
 }
 

@@ -8,7 +8,6 @@
 namespace tolb::win32 {
 namespace {
 
-constexpr int k_escape = 27;
 constexpr DWORD k_read_size = 4096;
 
 bool is_modifier(WORD virtual_key) {

@@ -38,7 +38,7 @@ class win32_console final : public console_port {
   void set_high_intensity(bool on) override;
   void begin_progress_line(std::string_view lead) override;
   void show_progress_figure(std::string_view figure) override;
-  void show_end_mark(std::string_view mark) override;
+  void show_end_text(std::string_view text) override;
 
  private:
   void write_bytes(std::string_view bytes);

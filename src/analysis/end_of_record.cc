@@ -18,12 +18,12 @@ void end_of_record(analysis_state& run) {
   // at the most a record can have, and the words behind the texts that
   // their copies may read.
   constexpr std::size_t k_most_lines = 4;
-  record_mark mark;
+  book_position position;
   payment_item payments[2];
   std::uint32_t line_ends[k_most_lines];
   char text[k_most_lines * k_detail_text_room + 16];
   month_run month;
-  record_book_room room{&mark,        1,    payments,         2,      line_ends,
+  record_book_room room{&position,    1,    payments,         2,      line_ends,
                         k_most_lines, text, sizeof text - 16, &month, 1};
   room.payee_key = run.ledger.key();
   room.mark_words = run.marks.empty() ? nullptr : &run.marks;

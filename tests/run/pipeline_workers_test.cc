@@ -143,7 +143,7 @@ void quiet_keyboard(testing::fake_platform& fake) {
   fake.keyboard.quiet = 37;
 }
 
-TEST(read_ahead, gives_the_same_run_over_many_shapes_of_export) {
+TEST(pipeline_workers, gives_the_same_run_over_many_shapes_of_export) {
   const export_shape shapes[] = {
       {1, 9000, false, 40, 0}, {2, 9000, true, 40, 0},      {3, 6000, false, 3000, 0},
       {4, 6000, true, 40, 25}, {5, 6000, false, 40, 4},     {6, 12000, true, 5, 200},
@@ -194,7 +194,7 @@ class late_threads final : public thread_port {
   };
 };
 
-TEST(read_ahead, the_run_takes_every_block_apart_itself_when_its_workers_never_come) {
+TEST(pipeline_workers, the_run_takes_every_block_apart_itself_when_its_workers_never_come) {
   std::string bytes = make_export({14, 9000, true, 40, 10});
   ASSERT_GT(bytes.size(), 3u * 65536);
   outcome alone = run_once(bytes, 0, quiet_keyboard);
@@ -211,7 +211,7 @@ TEST(read_ahead, the_run_takes_every_block_apart_itself_when_its_workers_never_c
   }
 }
 
-TEST(read_ahead, makes_the_month_blocks_of_either_fee_plan_the_same) {
+TEST(pipeline_workers, makes_the_month_blocks_of_either_fee_plan_the_same) {
   std::string bytes = make_export({13, 9000, false, 40, 0, 5});
   arguments = {"a.qif", "a.rpt", "/x"};
   expect_same_runs(bytes, quiet_keyboard);
@@ -221,14 +221,14 @@ TEST(read_ahead, makes_the_month_blocks_of_either_fee_plan_the_same) {
 
 // Tens of thousands of payees, their lines in the listing alike with and
 // without workers.
-TEST(read_ahead, lists_many_payees_the_same) {
+TEST(pipeline_workers, lists_many_payees_the_same) {
   std::string bytes = make_export({14, 120000, true, 200000, 0});
   outcome alone = run_once(bytes, 0, quiet_keyboard);
   ASSERT_GT(std::count(alone.report.begin(), alone.report.end(), '\n'), 40000);
   expect_same_runs(bytes, quiet_keyboard);
 }
 
-TEST(read_ahead, ends_the_same_at_a_bang_line_a_ctrl_z_or_the_end_without_a_line_feed) {
+TEST(pipeline_workers, ends_the_same_at_a_bang_line_a_ctrl_z_or_the_end_without_a_line_feed) {
   std::string bytes = make_export({8, 6000, true, 40, 0});
   std::size_t middle = bytes.size() / 2;
   std::size_t cut = bytes.find("\n^", middle) + 1;
@@ -238,7 +238,7 @@ TEST(read_ahead, ends_the_same_at_a_bang_line_a_ctrl_z_or_the_end_without_a_line
   expect_same_runs(bytes.substr(0, bytes.size() - 2), quiet_keyboard);
 }
 
-TEST(read_ahead, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_without_memory) {
+TEST(pipeline_workers, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_without_memory) {
   std::string bytes = make_export({9, 8000, false, 400, 50});
   for (std::uint64_t test : {1ull, 2ull, 700ull, 1501ull, 4096ull, 9000ull, 20000ull}) {
     SCOPED_TRACE("ESC at test " + std::to_string(test));
@@ -286,7 +286,7 @@ TEST(read_ahead, stops_the_same_at_a_key_a_signal_a_read_error_or_a_payee_withou
 // Payees enough for the ledger to outgrow the caches: with workers, a payee
 // without memory must still stop the run at the very payment, and a key or
 // signal at the very line.
-TEST(read_ahead, counts_many_payees_the_same) {
+TEST(pipeline_workers, counts_many_payees_the_same) {
   std::string bytes = make_export({15, 90000, false, 1000000, 0, 40});
   for (std::uint64_t node : {16500ull, 21000ull, 27777ull}) {
     SCOPED_TRACE("payee node " + std::to_string(node) + " fails");
@@ -313,7 +313,7 @@ TEST(read_ahead, counts_many_payees_the_same) {
   EXPECT_NE(whole.report.find("Payees:"), std::string::npos);
 }
 
-TEST(read_ahead, report_writes_with_workers_are_the_same) {
+TEST(pipeline_workers, report_writes_with_workers_are_the_same) {
   std::string bytes = make_export({10, 9000, true, 40, 0});
   auto background = [](testing::fake_platform& fake) {
     fake.keyboard.quiet = 37;

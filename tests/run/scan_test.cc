@@ -37,8 +37,8 @@ std::unique_ptr<scanned> scan(const std::string& bytes,
   return result;
 }
 
-// The export check needs a marker; an M line without the stop mark changes
-// no field.
+// The export check needs a payment's mark; an M line without "(Confirm:"
+// changes no field.
 std::string with_header(const std::string& lines) {
   return "!Type:Bank\nMFIXED\n" + lines;
 }
