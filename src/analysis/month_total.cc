@@ -3,29 +3,25 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
+#include "tolb/fee_plan.h"
 #include "tolb/page_control.h"
 
 namespace tolb {
 namespace {
 
-constexpr float k_base_fee = 9.95f;
-constexpr float k_extra_base_fee = 12.95f;
-constexpr std::int64_t k_payments_covered = 20;
-constexpr std::int64_t k_block_size = 10;
-constexpr double k_block_surcharge = 3.5;
 constexpr std::string_view k_rule =
     "-------------------------------------------------------------------------------";
 
 }  // namespace
 
 month_fee monthly_fee(std::int64_t count, bool extra_rate) {
-  float base = extra_rate ? k_extra_base_fee : k_base_fee;
+  float base = fee_plan_of(extra_rate).base_fee;
   std::int64_t over = count - k_payments_covered;
   if (over < 0) {
     over = 0;
   }
-  std::int64_t blocks = over / k_block_size + (over % k_block_size != 0 ? 1 : 0);
-  float surcharge = static_cast<float>(static_cast<double>(blocks) * k_block_surcharge);
+  std::int64_t groups = over / k_surcharge_group + (over % k_surcharge_group != 0 ? 1 : 0);
+  float surcharge = static_cast<float>(static_cast<double>(groups) * k_group_surcharge);
   month_fee result;
   result.fee = base + surcharge;
   if (count > 0) {

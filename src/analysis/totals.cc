@@ -3,16 +3,13 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
+#include "tolb/fee_plan.h"
 #include "tolb/page_control.h"
 
 namespace tolb {
 namespace {
 
 constexpr double k_percent = 100.0;
-// The fee rates built into the report date from this day; a year later they
-// may be out of date.
-constexpr std::string_view k_rates_date = " 1/01/93";
-constexpr std::int16_t k_rates_age_limit = 365;
 
 // Quotients are formed in extended precision and kept in single precision.
 float extended_quotient(long double numerator, long double denominator) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "html_template.h"
+#include "tolb/fee_plan.h"
 #include "tolb/html_text.h"
 #include "tolb/run_totals.h"
 
@@ -440,11 +441,12 @@ std::string html_page::facts() const {
           ", " + grouped_count(m_period.day_count) + (m_period.day_count == 1 ? " day" : " days");
     }
   }
-  std::string plan = m_period.extra_rate
-                         ? "CheckFree &#39;Extra&#39;: $12.95 a month for the first 20 payments, "
-                           "$3.50 for each started 10 beyond them"
-                         : "Standard: $9.95 a month for the first 20 payments, $3.50 for each "
-                           "started 10 beyond them";
+  const fee_plan& plan_figures = fee_plan_of(m_period.extra_rate);
+  std::string plan = html_text(plan_figures.name) +
+                     formatted(": $%.2f a month for the first %" PRId64
+                               " payments, $%.2f for each started %" PRId64 " beyond them",
+                               static_cast<double>(plan_figures.base_fee), k_payments_covered,
+                               k_group_surcharge, k_surcharge_group);
   return "<dt>Run on</dt><dd>" + date_span(iso_date(m_period.run_date)) +
          "</dd>\n<dt>Period</dt><dd>" + period + "</dd>\n<dt>Fee plan</dt><dd>" + plan +
          "</dd>\n<dt>Marks of a transmitted payment</dt><dd>" + m_marks + "</dd>";
