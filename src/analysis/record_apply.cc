@@ -108,22 +108,31 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 
 // The CSV rows of the records after `before` through `last`, once their
 // detail lines are in the report, so that the file holds whole rows
-// whatever way the run ends.
+// whatever way the run ends; and their detail rows for the page.
 void write_csv_rows(analysis_state& run, const record_book& book, const record_mark& before,
                     const record_mark& last) {
-  std::string_view rows;
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
-    rows = {book.csv_text + before.csv_end, last.csv_end - before.csv_end};
-    run.csv.write(rows);
+    run.csv.write({book.csv_text + before.csv_end, last.csv_end - before.csv_end});
   }
-  if (run.figures != nullptr) {
-    std::uint32_t count =
-        (last.payments_end - before.payments_end) + (last.stopped_end - before.stopped_end);
-    // Once the page has all the rows it shows, the books made from then on
-    // need not make them for it.
-    if (count > 0 && !run.figures->detail_rows(rows, count)) {
-      run.page_rows_wanted.store(false, std::memory_order_relaxed);
+  if (run.figures == nullptr) {
+    return;
+  }
+  std::uint32_t first = before.payments_end + before.stopped_end;
+  std::uint32_t end = last.payments_end + last.stopped_end;
+  if (book.rows == nullptr) {
+    if (end > first) {
+      run.figures->rows_counted(end - first);
     }
+    return;
+  }
+  bool wanted = true;
+  for (std::uint32_t at = first; at < end; ++at) {
+    wanted = run.figures->row(book.rows[at].row);
+  }
+  // Once the page has all the rows it shows, the books made from then on
+  // need not make them for it.
+  if (!wanted) {
+    run.page_rows_wanted.store(false, std::memory_order_relaxed);
   }
 }
 
