@@ -78,7 +78,7 @@ struct month_run {
 // record, which are there while the book is applied.
 struct kept_row {
   detail_row row;
-  char amount[14] = {};
+  char amount[14];
 };
 
 // A book's contents; the texts of the detail lines follow each other in

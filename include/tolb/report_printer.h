@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
+#include "tolb/fixed_text.h"
 #include "tolb/report_pages.h"
 #include "tolb/report_rows.h"
 
@@ -21,7 +24,8 @@ inline constexpr std::size_t k_detail_text_room = 256;
 
 // A transmitted or pending payment's line is written in two parts: the
 // date, amount, mark and payee, and what follows them (the transmission
-// data and the lead time, or what stands for them).
+// data and the lead time, or what stands for them). A book makes them for
+// every payment, so they are built in place (below).
 char* put_payment_line_start(char* to, const detail_row& row);
 char* put_payment_line_rest(char* to, const detail_row& row);
 // The two lines of a stopped payment: its stop note, and the data the
@@ -48,5 +52,72 @@ void print_listing_totals(report_pages& pages, const listing_totals& totals);
 
 // The usage notes; they end the report with a form feed.
 void print_usage_notes(report_pages& pages, const usage_notes& notes);
+
+namespace report_layout {
+
+inline constexpr std::string_view k_not_found = "<Not Found In Export File>";
+
+// The fields of a detail line are put into room that is larger than any
+// line by far, so blanks go in as whole runs of 32 and the texts over them
+// with a few word-sized moves, where a library call for each would cost
+// more than the copy.
+inline constexpr char k_blank_run[33] = "                                ";
+inline constexpr std::size_t k_widest_field = 32;
+
+// A field's text, at most 99 bytes.
+inline char* put_field(char* to, std::string_view text) {
+  fixed_text_detail::copy_short<99>(to, text.data(), text.size());
+  return to + text.size();
+}
+// Right-aligned in `width` columns (at most 32), whole when longer.
+inline char* put_right_field(char* to, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    std::memcpy(to, k_blank_run, k_widest_field);
+    to += width - text.size();
+  }
+  return put_field(to, text);
+}
+// Left-aligned in `width` columns (at most 32), whole when longer.
+inline char* put_left_field(char* to, std::string_view text, std::size_t width) {
+  to = put_field(to, text);
+  if (text.size() < width) {
+    std::memcpy(to, k_blank_run, k_widest_field);
+    to += width - text.size();
+  }
+  return to;
+}
+
+}  // namespace report_layout
+
+// "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
+inline char* put_payment_line_start(char* to, const detail_row& row) {
+  using namespace report_layout;
+  to = put_line_feed(to);
+  to = put_right_field(to, row.date, 8);
+  *to++ = ' ';
+  to = put_right_field(to, row.amount, 9);
+  to = put_right_field(to, row.cleared, 2);
+  to[0] = ' ';
+  to[1] = ' ';
+  to = put_left_field(to + 2, row.payee, 27);
+  to[0] = ' ';
+  to[1] = ' ';
+  return to + 2;
+}
+
+inline char* put_payment_line_rest(char* to, const detail_row& row) {
+  using namespace report_layout;
+  if (row.kind == payment_class::pending) {
+    return put_text(to, "<Not Transmitted>");
+  }
+  if (!row.has_xmit) {
+    to = put_text(to, k_not_found);
+    *to++ = ' ';
+    return to;
+  }
+  to = put_field(to, row.address);
+  *to++ = ' ';
+  return put_int(to, row.lead_time, 4);
+}
 
 }  // namespace tolb

@@ -26,16 +26,17 @@ constexpr std::string_view class_name(payment_class kind) {
 
 // A date as YYYY-MM-DD, or empty where its text gives no calendar date.
 struct iso_date_text {
-  char text[10] = {};
-  std::uint8_t size = 0;
+  char text[10];
+  std::uint8_t size;
   std::string_view view() const { return {text, size}; }
 };
 
 // One detail line: a transmitted or a pending payment, or a stopped one.
 // The texts are the record's fields, cut as the record keeps them; they
-// live as long as the record does.
+// live as long as the record does. A row is made for every payment, so its
+// figures and dates are not set ahead: `detail_row row{}` is a blank one.
 struct detail_row {
-  payment_class kind = payment_class::transmitted;
+  payment_class kind;
   std::string_view date;
   // The amount as the export writes it (commas taken out); "0.00" for a
   // stopped payment.
@@ -47,11 +48,11 @@ struct detail_row {
   // The transmission data of a transmitted payment, or the data before the
   // stop of a stopped one; `address_given` when the record had an address.
   std::string_view address;
-  bool address_given = false;
+  bool address_given;
   // A transmitted payment whose address holds transmission data: its
   // confirmation number, the date of transmission and the lead time.
-  bool has_xmit = false;
-  std::int16_t lead_time = 0;
+  bool has_xmit;
+  std::int16_t lead_time;
   std::string_view confirmation;
   std::string_view stop_note;
   // The ISO forms of the dates, made only where the CSV file or the page

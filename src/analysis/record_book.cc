@@ -166,12 +166,19 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
       kept.row.amount = {kept.amount, row.amount.size()};
     }
   };
+  // Each field set once, as the rows are many.
   detail_row row;
+  row.kind = payment_class::transmitted;
   row.date = record.date;
   row.amount = record.amount_text;
   row.cleared = record.cleared;
   row.payee = record.payee;
   row.payee_whole = record.payee_whole;
+  row.address_given = false;
+  row.has_xmit = false;
+  row.lead_time = 0;
+  row.iso_date.size = 0;
+  row.transmitted_on.size = 0;
   if (wants_rows) {
     set_iso_date(row.iso_date, record.date);
   }

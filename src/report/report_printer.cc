@@ -4,76 +4,15 @@
 #include <cinttypes>
 
 #include "report/usage_note_texts.h"
-#include "tolb/fixed_text.h"
 #include "tolb/page_control.h"
 
 namespace tolb {
 namespace {
 
-constexpr std::string_view k_not_found = "<Not Found In Export File>";
 constexpr std::string_view k_rule =
     "-------------------------------------------------------------------------------";
 
-// The fields of a detail line are put into room that is larger than any
-// line by far, so blanks go in as whole runs of 32 and the texts over them
-// with a few word-sized moves, where a library call for each would cost
-// more than the copy.
-constexpr char k_blank_run[33] = "                                ";
-constexpr std::size_t k_widest_field = 32;
-
-// A field's text, at most 99 bytes.
-char* put_field(char* to, std::string_view text) {
-  fixed_text_detail::copy_short<99>(to, text.data(), text.size());
-  return to + text.size();
-}
-// Right-aligned in `width` columns (at most 32), whole when longer.
-char* put_right_field(char* to, std::string_view text, std::size_t width) {
-  if (text.size() < width) {
-    std::memcpy(to, k_blank_run, k_widest_field);
-    to += width - text.size();
-  }
-  return put_field(to, text);
-}
-// Left-aligned in `width` columns (at most 32), whole when longer.
-char* put_left_field(char* to, std::string_view text, std::size_t width) {
-  to = put_field(to, text);
-  if (text.size() < width) {
-    std::memcpy(to, k_blank_run, k_widest_field);
-    to += width - text.size();
-  }
-  return to;
-}
-
 }  // namespace
-
-// "\n%8s %9s%2s  %-27s  " with date, amount text, mark and payee.
-char* put_payment_line_start(char* to, const detail_row& row) {
-  to = put_line_feed(to);
-  to = put_right_field(to, row.date, 8);
-  *to++ = ' ';
-  to = put_right_field(to, row.amount, 9);
-  to = put_right_field(to, row.cleared, 2);
-  to[0] = ' ';
-  to[1] = ' ';
-  to = put_left_field(to + 2, row.payee, 27);
-  to[0] = ' ';
-  to[1] = ' ';
-  return to + 2;
-}
-
-char* put_payment_line_rest(char* to, const detail_row& row) {
-  if (row.kind == payment_class::pending) {
-    return put_text(to, "<Not Transmitted>");
-  }
-  if (!row.has_xmit) {
-    to = put_text(to, k_not_found);
-    *to++ = ' ';
-    return to;
-  }
-  to = put_field(to, row.address);
-  *to++ = ' ';
-  return put_int(to, row.lead_time, 4);
-}
 
 char* put_stop_line(char* to, const detail_row& row) {
   to = put_payment_line_start(to, row);
@@ -85,7 +24,7 @@ char* put_stop_line(char* to, const detail_row& row) {
 char* put_stop_data_line(char* to, const detail_row& row) {
   to = put_line_feed(to);
   to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-  return put_text(to, row.address_given ? row.address : k_not_found);
+  return put_text(to, row.address_given ? row.address : report_layout::k_not_found);
 }
 
 char* put_month_block(char* to, const month_block& block) {

@@ -396,14 +396,14 @@ TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
 }
 
 iso_date_text iso(std::string_view date) {
-  iso_date_text text;
+  iso_date_text text{};
   date.copy(text.text, sizeof text.text);
   text.size = static_cast<std::uint8_t>(date.size());
   return text;
 }
 
 detail_row transmitted_row(std::string_view date, std::string_view payee) {
-  detail_row row;
+  detail_row row{};
   row.iso_date = iso(date);
   row.amount = "1.00";
   row.payee_whole = payee;
