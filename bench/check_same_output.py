@@ -97,8 +97,9 @@ def make_exports(workdir, dates):
     return paths
 
 
-def run(binary, export, report, csv, workers):
+def run(binary, export, report, csv, page, workers):
     options = ["--csv", csv] if csv else []
+    options += ["--html", page] if page else []
     env = dict(os.environ)
     if workers is not None:
         env["TOLB_WORKERS"] = str(workers)
@@ -125,6 +126,8 @@ def main(argv=None):
                              "a bank export without one is scanned too")
     parser.add_argument("--csv", action="store_true",
                         help="also write and compare the CSV file")
+    parser.add_argument("--html", action="store_true",
+                        help="also write and compare the web page")
     parser.add_argument("--workers", action="append", type=int, default=[],
                         help="run with TOLB_WORKERS=N (repeatable; default: "
                              "as the machine decides)")
@@ -153,18 +156,23 @@ def main(argv=None):
                     report = os.path.join(workdir, "report-%s.rpt" % tag)
                     csv = (os.path.join(workdir, "rows-%s.csv" % tag)
                            if args.csv else None)
-                    for path in (report, csv):
+                    page = (os.path.join(workdir, "page-%s.html" % tag)
+                            if args.html else None)
+                    for path in (report, csv, page):
                         if path and os.path.exists(path):
                             os.remove(path)
-                    status, console = run(binary, export, report, csv,
+                    status, console = run(binary, export, report, csv, page,
                                           workers)
-                    # The console names the report; both runs name it alike.
-                    console = console.replace(
-                        b"REPORT-" + tag.upper().encode(), b"REPORT")
-                    got.append((status, console, report, csv))
-                (s1, c1, r1, v1), (s2, c2, r2, v2) = got
+                    # The console names the outputs; both runs name them
+                    # alike.
+                    for name in (b"REPORT", b"ROWS", b"PAGE"):
+                        console = console.replace(
+                            name + b"-" + tag.upper().encode(), name)
+                    got.append((status, console, report, csv, page))
+                (s1, c1, r1, v1, p1), (s2, c2, r2, v2, p2) = got
                 same = (s1 == s2 and c1 == c2 and same_file(r1, r2) and
-                        (not args.csv or same_file(v1, v2)))
+                        (not args.csv or same_file(v1, v2)) and
+                        (not args.html or same_file(p1, p2)))
                 size = os.path.getsize(r1) if os.path.exists(r1) else 0
                 print("%-4s %-40s %-10s status %d, report %d bytes"
                       % ("ok" if same else "DIFF", os.path.basename(export),

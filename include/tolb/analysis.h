@@ -18,6 +18,7 @@
 #include "tolb/qif_record.h"
 #include "tolb/report_figures.h"
 #include "tolb/report_pages.h"
+#include "tolb/report_rows.h"
 #include "tolb/run_calls.h"
 #include "tolb/run_totals.h"
 
@@ -46,11 +47,6 @@ struct analysis_state {
   // Whether the page still wants detail rows; read by the helpers as they
   // make their books.
   std::atomic<bool> page_rows_wanted{false};
-  // Whether the books hold the CSV rows of their payments: for the CSV
-  // file, and for the page's detail lines.
-  bool wants_csv_rows() const {
-    return csv.is_open() || page_rows_wanted.load(std::memory_order_relaxed);
-  }
 
   run_totals totals;
   qif_record record;
@@ -82,14 +78,8 @@ std::string_view rest_after_first_word(std::string_view text);
 // The subtotal block of one month, with its estimated service fee.
 void print_month_total(analysis_state& run, std::string_view label, float total,
                        std::int64_t count);
-// The room a subtotal block takes at most: the rules, the fixed texts, a
-// label of 15 characters and three figures of single precision at their
-// widest, line ends doubled.
-inline constexpr std::size_t k_month_block_room = 512;
-// The block's text, in its stored form.
-char* put_month_total(char* to, std::string_view label, float total, std::int64_t count,
-                      bool extra_rate);
-// Writes a block made already by put_month_total, as print_month_total would.
+// Writes a block made already (put_month_block of month_block_of), as
+// print_month_total would.
 void write_month_total(analysis_state& run, std::string_view block);
 // Hands a month's subtotal just written on to the run's other outputs.
 void hand_on_month_total(analysis_state& run, std::string_view label, float total,
@@ -100,6 +90,9 @@ struct month_fee {
   float cost_per_payment = 0.0f;
 };
 month_fee monthly_fee(std::int64_t count, bool extra_rate);
+// The subtotal block of a month of `count` payments adding up to `total`.
+month_block month_block_of(std::string_view label, float total, std::int64_t count,
+                           bool extra_rate);
 
 // Counts one payment to `payee`, whose hash under the ledger's key is made
 // already: false when no memory was had for a new payee (nothing is counted

@@ -10,10 +10,6 @@
 
 namespace tolb {
 
-// The columns of the CSV file, in order.
-inline constexpr std::string_view k_csv_header =
-    "class,date,amount,cleared,payee,confirmation,transmitted_on,lead_days,stop_note\r\n";
-
 class csv_file : public buffered_output {
  public:
   // Appends whole rows as they stand; the file is written out only where a

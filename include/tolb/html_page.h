@@ -26,11 +26,11 @@ namespace tolb {
 // century's) and payees; the report and the CSV file have them all.
 inline constexpr std::uint32_t k_page_detail_rows = 10000;
 inline constexpr std::size_t k_page_months = 1200;
-// The room the kept rows' text may take, had before the scan, so that the
-// page never asks for memory while the export is read: a run stops for
-// memory where it would without the page's growth, whatever the workers
-// and however the rows come in. Ten thousand rows of 400 bytes; rows
-// beyond it are left out as those beyond the cap are.
+// The room the kept rows may take, had before the scan, so that the page
+// never asks for memory while the export is read: a run stops for memory
+// where it would without the page's growth, whatever the workers and
+// however the rows come in. Ten thousand rows of 400 bytes as the CSV file
+// writes them; rows beyond it are left out as those beyond the cap are.
 inline constexpr std::size_t k_page_detail_bytes = std::size_t{4000} << 10;
 inline constexpr std::size_t k_page_payees = 1000;
 // The chart above the payee table shows this many of the largest.
@@ -116,15 +116,14 @@ class html_page : public buffered_output, public report_figures {
   // std::bad_alloc when there is none.
   void reserve_figures();
 
-  void month(std::string_view label, float total, std::int64_t count, float fee,
-             float cost_per_payment) override;
+  void month(const month_block& block) override;
   void lead_time(std::int16_t days) override;
-  bool detail_rows(std::string_view text, std::uint32_t rows) override;
+  bool row(const detail_row& row) override;
+  void rows_counted(std::uint32_t count) override;
   void begin_listing(const run_totals& totals, const report_period& period) override;
-  void payee(std::string_view name, std::int64_t pymts, float amount) override;
-  void end_listing(std::int64_t payees, std::int64_t payments, float total) override;
-  void usage_notes(const run_totals& totals, long double dollar_share,
-                   float stopped_share) override;
+  void payee(const listing_line& line) override;
+  void end_listing(const listing_totals& totals) override;
+  void notes(const usage_notes& notes) override;
   void finish() override;
   // A page begun and not finished says that it is cut short, when its file
   // can still take the notice.
@@ -155,6 +154,7 @@ class html_page : public buffered_output, public report_figures {
   // The place of the first kept detail row of the month, or nothing.
   std::string month_link(month_number month) const;
   void find_month_links();
+  void keep_row(const detail_row& row);
 
   std::size_t m_template_at = 0;
   bool m_begun = false;
@@ -193,7 +193,11 @@ class html_page : public buffered_output, public report_figures {
   std::int64_t m_lead_below_zero = 0;
   std::int16_t m_longest_lead = 0;
 
+  // The kept rows' fields as the page shows them, one after the other
+  // (see keep_row); never larger than the same rows in the CSV file, whose
+  // size bounds them.
   std::string m_rows;
+  std::size_t m_rows_csv_bytes = 0;
   std::uint32_t m_rows_kept = 0;
   // Once a row was left out, so are all later ones.
   bool m_rows_full = false;

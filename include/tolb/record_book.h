@@ -14,25 +14,18 @@
 #include <cstdint>
 
 #include "tolb/analysis.h"
+#include "tolb/csv_printer.h"
 #include "tolb/fixed_text.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/payment_marks.h"
 #include "tolb/record_fields.h"
+#include "tolb/report_printer.h"
+#include "tolb/report_rows.h"
 
 namespace tolb {
 
 // A record counts progress on the console every this many records.
 inline constexpr std::int64_t k_progress_every = 50;
-// The longest detail text: the widest fields and the fixed texts, CR LF
-// included, stay well inside this. Each text is given this much room in a
-// book and reserved in the report, so that the report is written out at the
-// same points whatever the text.
-inline constexpr std::size_t k_detail_text_room = 256;
-// The longest CSV row: its fields at their longest with every byte three
-// in UTF-8 (more than a quote doubled takes), the quotes, the "'" before a
-// formula, the commas and the line end, stay inside this (about 690).
-inline constexpr std::size_t k_csv_row_room = 768;
-
 // Each record of a book: its ends in the book's pieces, characters,
 // payments, detail lines and stopped payments, counted from the book's
 // start.
@@ -81,6 +74,15 @@ struct month_run {
   std::uint32_t closing_size = 0;
 };
 
+// A detail row kept in a book for the page, with its amount copied: the
+// record's own text of it may not outlive the book's making. Its other
+// texts point into the block the book was made of, or into the run's own
+// record, which are there while the book is applied.
+struct kept_row {
+  detail_row row;
+  char amount[14];
+};
+
 // A book's contents; the texts of the detail lines follow each other in
 // `text`, line i ending at line_ends[i].
 struct record_book {
@@ -94,6 +96,9 @@ struct record_book {
   const char* month_text = nullptr;
   // The CSV rows of the payments, when the run writes a CSV file.
   const char* csv_text = nullptr;
+  // The detail rows of the payments, in order, while the page wants them:
+  // the rows up to a record's end number its payments_end and stopped_end.
+  const kept_row* rows = nullptr;
 };
 
 // The room a book is written into. `text` has 16 readable bytes behind
@@ -121,6 +126,10 @@ struct record_book_room {
   // file.
   char* csv_text = nullptr;
   std::size_t csv_text_size = 0;
+  // Room for the detail rows of the payments; none when the page wants no
+  // more of them.
+  kept_row* rows = nullptr;
+  std::size_t rows_size = 0;
   // The rooms were last read on another processor (a worker makes the book
   // that the run applied before it): their lines are asked for ahead of the
   // stores. Where the same processor read them, the hints only cost.
@@ -154,6 +163,7 @@ class record_book_writer {
   std::uint32_t m_lines_end = 0;
   std::uint32_t m_chars_end = 0;
   std::uint32_t m_csv = 0;
+  std::uint32_t m_rows = 0;
 };
 
 // The classes the record falls in (transmitted, pending, stopped), as

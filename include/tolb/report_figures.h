@@ -9,6 +9,7 @@
 
 #include "tolb/payment_marks.h"
 #include "tolb/platform.h"
+#include "tolb/report_rows.h"
 
 namespace tolb {
 
@@ -35,23 +36,21 @@ class report_figures {
  public:
   virtual ~report_figures() = default;
   // A month's subtotal block, as the report has just written it.
-  virtual void month(std::string_view label, float total, std::int64_t count, float fee,
-                     float cost_per_payment) = 0;
+  virtual void month(const month_block& block) = 0;
   // The lead time of a transmitted payment with transmission data.
   virtual void lead_time(std::int16_t days) = 0;
-  // `rows` detail lines in their CSV form, whole rows with CR LF ends, or
-  // only counted (no text) once no more are wanted; false from then on.
-  virtual bool detail_rows(std::string_view text, std::uint32_t rows) = 0;
+  // A detail row, in the report's order; false once no more are wanted.
+  virtual bool row(const detail_row& row) = 0;
+  // `count` detail rows made without their values, as none are wanted.
+  virtual void rows_counted(std::uint32_t count) = 0;
   // The data has ended and the summary figures are formed; the listing
   // follows.
   virtual void begin_listing(const run_totals& totals, const report_period& period) = 0;
   // One line of the listing, in the listing's order.
-  virtual void payee(std::string_view name, std::int64_t pymts, float amount) = 0;
+  virtual void payee(const listing_line& line) = 0;
   // The listing's totals line.
-  virtual void end_listing(std::int64_t payees, std::int64_t payments, float total) = 0;
-  // The usage notes; the stopped share counts only with stopped payments.
-  virtual void usage_notes(const run_totals& totals, long double dollar_share,
-                           float stopped_share) = 0;
+  virtual void end_listing(const listing_totals& totals) = 0;
+  virtual void notes(const usage_notes& notes) = 0;
   // The report is written to its end: the output may say that it is whole.
   virtual void finish() = 0;
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The end of a record read by the run itself: its book of one record,
 // applied at once, and the record made fresh.
+#include <array>
+#include <optional>
+
 #include "tolb/analysis.h"
 #include "tolb/record_book.h"
 
@@ -27,11 +30,18 @@ void end_of_record(analysis_state& run) {
                         k_most_lines, text, sizeof text - 16, &month, 1};
   room.payee_key = run.ledger.key();
   room.mark_words = run.marks.empty() ? nullptr : &run.marks;
-  // A record makes three CSV rows at the most.
-  char csv[3 * k_csv_row_room];
-  if (run.wants_csv_rows()) {
+  // A record makes three detail rows at the most.
+  constexpr std::size_t k_most_rows = 3;
+  char csv[k_most_rows * k_csv_row_room];
+  if (run.csv.is_open()) {
     room.csv_text = csv;
     room.csv_text_size = sizeof csv;
+  }
+  std::optional<std::array<kept_row, k_most_rows>> rows;
+  if (run.page_rows_wanted.load(std::memory_order_relaxed)) {
+    rows.emplace();
+    room.rows = rows->data();
+    room.rows_size = rows->size();
   }
   record_book_writer writer(room);
   writer.add(run.record.fields(), 0, 0);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "tolb/fork_join.h"
 #include "tolb/large_block.h"
 #include "tolb/page_control.h"
+#include "tolb/report_printer.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb {
@@ -26,11 +26,6 @@ struct listing_slot {
   std::uint64_t prefix_more = 0;
   const payee_node* node = nullptr;
 };
-
-// The longest listing line: the name in full (beyond its 27 columns when
-// longer), a count of up to 19 digits and its sign, an amount of up to 39
-// digits with sign, point and decimals, the blanks and the line end.
-constexpr std::size_t k_listing_room = 128;
 
 // Eight bytes as a big-endian number, so that numbers compare as the bytes
 // do.
@@ -50,15 +45,8 @@ listing_slot slot_of(const payee_node& node) {
   return {big_endian_word(padded), big_endian_word(padded + 8), &node};
 }
 
-// "\n%-27s     %5ld        %9.2f" with the name, the count and the amount,
-// stored with CR LF.
 char* put_listing_line(char* to, const payee_node& node) {
-  to = put_line_feed(to);
-  to = put_left(to, {node.name, node.name_size}, 27);
-  to = put_text(to, "     ");
-  to = put_int(to, node.pymts, 5);
-  to = put_text(to, "        ");
-  return put_fixed2(to, static_cast<double>(node.amount), 9);
+  return put_listing_line(to, listing_line{{node.name, node.name_size}, node.pymts, node.amount});
 }
 
 // The order of two lines whose names are alike in their first sixteen
@@ -288,8 +276,7 @@ void print_payee_list(analysis_state& run) {
   if (!take_rooms() && !(run.calls.give_back_helpers() && take_rooms())) {
     run.calls.stop_no_memory();
   }
-  run.pages.print("\n\n%s\n%s", "   Electronic Payee              Pymts         Amount",
-                  "--------------------------       -----       ---------");
+  print_listing_heading(run.pages);
   if (made_in_parts) {
     lines_in_parts.write(run);
   } else {
@@ -299,18 +286,15 @@ void print_payee_list(analysis_state& run) {
       write_counted_lines(run.pages, text.get(), ends.get(), 0, end - first, k_listing_room);
     }
   }
+  listing_totals totals{run.ledger.payee_count, run.totals.elec_count, run.totals.elec_total};
   if (run.figures != nullptr) {
     for (std::size_t at = 0; at < count; ++at) {
       const payee_node& node = listing.node(at);
-      run.figures->payee({node.name, node.name_size}, node.pymts, node.amount);
+      run.figures->payee({{node.name, node.name_size}, node.pymts, node.amount});
     }
-    run.figures->end_listing(run.ledger.payee_count, run.totals.elec_count, run.totals.elec_total);
+    run.figures->end_listing(totals);
   }
-  run.pages.print(
-      "\n%s\n%s%3" PRId64 "      %s%4" PRId64 "       $%9.2f\n",
-      "==========================       =====       =========", "Payees:", run.ledger.payee_count,
-      "Electronic Pymts:", run.totals.elec_count, static_cast<double>(run.totals.elec_total));
-  count_lines(run.pages, 2);
+  print_listing_totals(run.pages, totals);
 }
 
 }  // namespace tolb

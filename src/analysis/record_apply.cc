@@ -1,9 +1,4 @@
 // SPDX-License-Identifier: MIT
-// Record books applied to the run in the order of the export: for each
-// record its lines' key tests and characters, its month closed, its detail
-// lines and CSV rows written with the page headers between them, its lead
-// times handed on and its payees counted; runs of records in which nothing
-// else can happen are taken together.
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +10,9 @@
 
 namespace tolb {
 namespace {
+
+// Room for a page header, beyond any there is.
+constexpr std::size_t k_header_room = 512;
 
 book_position position_before(const record_book& book, std::uint32_t record) {
   return record == 0 ? book_position{} : book.positions[record - 1];
@@ -63,8 +61,8 @@ void count_payment(run_totals& totals, const payment_item& payment) {
 
 void close_month_if_changed(analysis_state& run, const record_book& book, const month_run& month) {
   run_totals& totals = run.totals;
-  // The month changes where the packed month keys differ; the key of the
-  // record before is kept beside its date. The label is wanted only by
+  // month_changed, with the short cut for the common date texts; the key of
+  // the record before is kept beside its date. The label is wanted only by
   // the subtotal line; the last month's is made again by finish_totals.
   if (totals.records_scanned == 1) {
     run.previous_date.assign(month.date);
@@ -110,22 +108,31 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 
 // The CSV rows of the records after `before` through `last`, once their
 // detail lines are in the report, so that the file holds whole rows
-// whatever way the run ends.
+// whatever way the run ends; and their detail rows for the page.
 void write_csv_rows(analysis_state& run, const record_book& book, const book_position& before,
                     const book_position& last) {
-  std::string_view rows;
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
-    rows = {book.csv_text + before.csv_end, last.csv_end - before.csv_end};
-    run.csv.write(rows);
+    run.csv.write({book.csv_text + before.csv_end, last.csv_end - before.csv_end});
   }
-  if (run.figures != nullptr) {
-    std::uint32_t count =
-        (last.payments_end - before.payments_end) + (last.stopped_end - before.stopped_end);
-    // Once the page has all the rows it shows, the books made from then on
-    // need not make them for it.
-    if (count > 0 && !run.figures->detail_rows(rows, count)) {
-      run.page_rows_wanted.store(false, std::memory_order_relaxed);
+  if (run.figures == nullptr) {
+    return;
+  }
+  std::uint32_t first = before.payments_end + before.stopped_end;
+  std::uint32_t end = last.payments_end + last.stopped_end;
+  if (book.rows == nullptr) {
+    if (end > first) {
+      run.figures->rows_counted(end - first);
     }
+    return;
+  }
+  bool wanted = true;
+  for (std::uint32_t at = first; at < end; ++at) {
+    wanted = run.figures->row(book.rows[at].row);
+  }
+  // Once the page has all the rows it shows, the books made from then on
+  // need not make them for it.
+  if (!wanted) {
+    run.page_rows_wanted.store(false, std::memory_order_relaxed);
   }
 }
 
@@ -265,7 +272,7 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
   std::size_t text =
       line_start(book, position.detail_lines_end) - line_start(book, before.detail_lines_end);
   std::size_t headers = lines / static_cast<std::uint32_t>(k_page_limit - k_header_lines) + 2;
-  return text + headers * k_page_header_room + k_detail_text_room;
+  return text + headers * k_header_room + k_detail_text_room;
 }
 
 // The end of the records from `first` (before `limit`) that can be taken

@@ -5,92 +5,15 @@
 #include <cstring>
 
 #include "tolb/analysis.h"
+#include "tolb/csv_printer.h"
 #include "tolb/dates.h"
 #include "tolb/payee_ledger.h"
-#include "tolb/report_pages.h"
+#include "tolb/report_printer.h"
+#include "tolb/report_rows.h"
 #include "tolb/text_search.h"
-#include "tolb/utf8.h"
 
 namespace tolb {
 namespace {
-
-constexpr std::string_view k_not_found = "<Not Found In Export File>";
-
-// The fields of a detail line are put into the book's room, which is larger
-// than any line by far.
-constexpr field_room k_roomy = field_room::roomy;
-
-// "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
-char* put_detail_start(char* to, const record_fields& record, std::string_view amount_text) {
-  to = put_line_feed(to);
-  to = put_right<k_roomy>(to, record.date, 8);
-  *to++ = ' ';
-  to = put_right<k_roomy>(to, amount_text, 9);
-  to = put_right<k_roomy>(to, record.cleared, 2);
-  to[0] = ' ';
-  to[1] = ' ';
-  to = put_left<k_roomy>(to + 2, record.payee, 27);
-  to[0] = ' ';
-  to[1] = ' ';
-  return to + 2;
-}
-
-// The bytes of a CSV field as UTF-8, its quotes doubled when it is quoted.
-char* put_csv_bytes(char* to, std::string_view text, bool quoted) {
-  while (!text.empty()) {
-    auto byte = static_cast<unsigned char>(text.front());
-    if (byte < 0x80) {
-      if (quoted && byte == '"') {
-        *to++ = '"';
-      }
-      *to++ = static_cast<char>(byte);
-      text.remove_prefix(1);
-    } else if (std::size_t size = utf8_sequence(text); size != 0) {
-      to = put_text(to, text.substr(0, size));
-      text.remove_prefix(size);
-    } else {
-      to = put_utf8(to, cp1252_code(byte));
-      text.remove_prefix(1);
-    }
-  }
-  return to;
-}
-
-// A text that a spreadsheet would take for a formula.
-bool starts_like_formula(std::string_view text) {
-  return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                           text[0] == '\t' || text[0] == '\r');
-}
-
-// Which fields are texts a spreadsheet must not read as formulas.
-enum class csv_field { figure, text };
-
-// One field of a CSV row: quoted when it holds a comma, a quote or a line
-// end, its quotes doubled; in UTF-8, so that one file never mixes two
-// encodings; a text that begins like a formula behind a "'".
-char* put_csv_field(char* to, std::string_view text, csv_field kind = csv_field::figure) {
-  bool quoted = false;
-  bool ascii = true;
-  for (char c : text) {
-    quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
-    ascii &= static_cast<unsigned char>(c) < 0x80;
-  }
-  bool guarded = kind == csv_field::text && starts_like_formula(text);
-  if (!quoted && ascii && !guarded) {
-    return put_text(to, text);
-  }
-  if (quoted) {
-    *to++ = '"';
-  }
-  if (guarded) {
-    *to++ = '\'';
-  }
-  to = put_csv_bytes(to, text, quoted);
-  if (quoted) {
-    *to++ = '"';
-  }
-  return to;
-}
 
 // The confirmation number of transmission data: its first word, up to the
 // white space that rest_after_first_word skips.
@@ -98,45 +21,8 @@ std::string_view first_word(std::string_view text) {
   return text.substr(0, text.find_first_of(" \t\n\v\f\r"));
 }
 
-// What a CSV row takes beyond the record's own fields.
-struct csv_row {
-  std::string_view kind;
-  std::string_view amount;
-  bool xmit = false;
-  std::int16_t lead_time = 0;
-  bool stopped = false;
-};
-
-// A row of the CSV file for one detail line: class, date, amount, cleared,
-// payee, confirmation, transmitted_on, lead_days, stop_note.
-char* put_csv_row(char* to, const record_fields& record, const csv_row& row) {
-  to = put_text(to, row.kind);
-  *to++ = ',';
-  to = quick_iso_date(to, record.date);
-  *to++ = ',';
-  to = put_csv_field(to, row.amount);
-  *to++ = ',';
-  if (record.cleared == "X") {
-    *to++ = 'X';
-  }
-  *to++ = ',';
-  to = put_csv_field(to, record.payee_whole, csv_field::text);
-  *to++ = ',';
-  if (row.xmit) {
-    to = put_csv_field(to, first_word(record.address), csv_field::text);
-    *to++ = ',';
-    to = quick_iso_date(to, rest_after_first_word(record.address).substr(0, 15));
-    *to++ = ',';
-    to = put_int(to, row.lead_time, 0);
-  } else {
-    *to++ = ',';
-    *to++ = ',';
-  }
-  *to++ = ',';
-  if (row.stopped) {
-    to = put_csv_field(to, record.stop_note, csv_field::text);
-  }
-  return put_line_feed(to);
+void set_iso_date(iso_date_text& iso, std::string_view text) {
+  iso.size = static_cast<std::uint8_t>(quick_iso_date(iso.text, text) - iso.text);
 }
 
 // The lead time of a transmitted payment: the days from the transmission
@@ -226,8 +112,9 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   }
   std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
   std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
-  std::uint32_t csv_rows =
-      m_room.csv_text != nullptr ? payments + ((classes & k_stopped) ? 1 : 0) : 0;
+  std::uint32_t rows = payments + ((classes & k_stopped) ? 1 : 0);
+  std::uint32_t csv_rows = m_room.csv_text != nullptr ? rows : 0;
+  std::uint32_t kept_rows = m_room.rows != nullptr ? rows : 0;
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
   bool close_month = new_month && m_months >= 2;
@@ -235,7 +122,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
       m_lines + detail_lines > m_room.line_ends_size ||
       m_text + detail_lines * k_detail_text_room > m_room.text_size ||
       m_csv + csv_rows * k_csv_row_room > m_room.csv_text_size ||
-      (new_month && m_months == m_room.months_size) ||
+      m_rows + kept_rows > m_room.rows_size || (new_month && m_months == m_room.months_size) ||
       (close_month && m_month_text + k_month_block_room > m_room.month_text_size)) {
     return false;
   }
@@ -251,8 +138,8 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
       char label[8];
       std::size_t label_size = quick_month_key(before.date, label);
       char* block = m_room.month_text + m_month_text;
-      char* end = put_month_total(block, {label, label_size}, m_month_total, m_month_count,
-                                  m_room.extra_rate);
+      char* end = put_month_block(block, month_block_of({label, label_size}, m_month_total,
+                                                        m_month_count, m_room.extra_rate));
       run.closing_at = m_month_text;
       run.closing_size = static_cast<std::uint32_t>(end - block);
       m_month_text += run.closing_size;
@@ -265,29 +152,57 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   char* const text = m_room.text;
   char* to = text + m_text;
   char* csv = m_room.csv_text != nullptr ? m_room.csv_text + m_csv : nullptr;
+  bool wants_rows = csv != nullptr || m_room.rows != nullptr;
   auto end_line = [&] { m_room.line_ends[m_lines++] = static_cast<std::uint32_t>(to - text); };
+  auto hand_on_row = [&](const detail_row& row) {
+    if (csv != nullptr) {
+      csv = put_csv_row(csv, row);
+    }
+    if (m_room.rows != nullptr) {
+      kept_row& kept = m_room.rows[m_rows++];
+      kept.row = row;
+      fixed_text_detail::copy_short<sizeof kept.amount>(kept.amount, row.amount.data(),
+                                                        row.amount.size());
+      kept.row.amount = {kept.amount, row.amount.size()};
+    }
+  };
+  // Each field set once, as the rows are many.
+  detail_row row;
+  row.kind = payment_class::transmitted;
+  row.date = record.date;
+  row.amount = record.amount_text;
+  row.cleared = record.cleared;
+  row.payee = record.payee;
+  row.payee_whole = record.payee_whole;
+  row.address_given = false;
+  row.has_xmit = false;
+  row.lead_time = 0;
+  row.iso_date.size = 0;
+  row.transmitted_on.size = 0;
+  if (wants_rows) {
+    set_iso_date(row.iso_date, record.date);
+  }
   if (classes & k_sent) {
     payment_item& payment =
         put_payment(m_room.payments, m_payments++, record, k_payment_sent, m_room.payee_key);
-    to = put_detail_start(to, record, record.amount_text);
+    row.kind = payment_class::transmitted;
+    to = put_payment_line_start(to, row);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    csv_row row{"transmitted", record.amount_text};
     if (looks_like_xmit_data(record.address)) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
-      to = put_field<k_roomy>(to, record.address);
-      *to++ = ' ';
-      to = put_int(to, payment.lead_time, 4);
-      row.xmit = true;
+      row.has_xmit = true;
       row.lead_time = payment.lead_time;
-    } else {
-      to = put_text(to, k_not_found);
-      *to++ = ' ';
+      row.address = record.address;
+      if (wants_rows) {
+        row.confirmation = first_word(record.address);
+        set_iso_date(row.transmitted_on, rest_after_first_word(record.address).substr(0, 15));
+      }
     }
+    to = put_payment_line_rest(to, row);
     end_line();
-    if (csv != nullptr) {
-      csv = put_csv_row(csv, record, row);
-    }
+    hand_on_row(row);
+    row.has_xmit = false;
     m_month_total += payment.amount;
     ++m_month_count;
   }
@@ -295,30 +210,25 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     payment_item& payment =
         put_payment(m_room.payments, m_payments++, record, k_payment_pending, m_room.payee_key);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    to = put_detail_start(to, record, record.amount_text);
-    to = put_text(to, "<Not Transmitted>");
+    row.kind = payment_class::pending;
+    to = put_payment_line_start(to, row);
+    to = put_payment_line_rest(to, row);
     end_line();
-    if (csv != nullptr) {
-      csv = put_csv_row(csv, record, {"pending", record.amount_text});
-    }
+    hand_on_row(row);
     m_month_total += payment.amount;
     ++m_month_count;
   }
   if (classes & k_stopped) {
-    to = put_detail_start(to, record, "0.00");
-    to = put_text(to, record.stop_note);
-    *to++ = ' ';
-    to = put_text(to, "<No Date>");
+    row.kind = payment_class::stopped;
+    row.amount = "0.00";
+    row.stop_note = record.stop_note;
+    row.address = record.address;
+    row.address_given = !holds_text(record.address, "*****");
+    to = put_stop_line(to, row);
     end_line();
-    to = put_line_feed(to);
-    to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-    to = put_text(to, holds_text(record.address, "*****") ? k_not_found : record.address);
+    to = put_stop_data_line(to, row);
     end_line();
-    if (csv != nullptr) {
-      csv_row row{"stopped", "0.00"};
-      row.stopped = true;
-      csv = put_csv_row(csv, record, row);
-    }
+    hand_on_row(row);
     ++m_stopped;
   }
   if (csv != nullptr) {
@@ -355,6 +265,7 @@ record_book record_book_writer::book() const {
   book.month_count = m_months;
   book.month_text = m_room.month_text;
   book.csv_text = m_room.csv_text;
+  book.rows = m_room.rows;
   return book;
 }
 

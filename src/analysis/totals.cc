@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include <cinttypes>
-
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
+#include "tolb/fee_plan.h"
 #include "tolb/page_control.h"
+#include "tolb/report_printer.h"
 
 namespace tolb {
 namespace {
 
 constexpr double k_percent = 100.0;
-// The fee rates built into the report date from this day; a year later they
-// may be out of date.
-constexpr std::string_view k_rates_date = " 1/01/93";
-constexpr std::int16_t k_rates_age_limit = 365;
 
 // Quotients are formed in extended precision and kept in single precision.
 float extended_quotient(long double numerator, long double denominator) {
@@ -57,18 +53,26 @@ float stopped_share(const run_totals& totals) {
                             static_cast<long double>(k_percent));
 }
 
-void print_stopped_block(analysis_state& run) {
-  const run_totals& totals = run.totals;
-  if (totals.stopped_count > 0) {
-    run.pages.print("\n\n%s%3" PRId64, "Number  Of E-PMTs Stopped : ", totals.stopped_count);
-    count_lines(run.pages, 1);
-    float share = stopped_share(totals);
-    run.pages.print("\n%s%2.1f%%", "Percent Of E-PMTs Stopped : ", static_cast<double>(share));
-    count_lines(run.pages, 1);
-  } else {
-    run.pages.print("\n\n%s", "No Stopped E-PMTs Found.");
-    count_lines(run.pages, 1);
-  }
+usage_notes notes_of(const run_totals& totals) {
+  usage_notes notes;
+  notes.records_scanned = totals.records_scanned;
+  notes.credit_count = totals.credit_count;
+  notes.credit_total = totals.credit_total;
+  notes.debit_count = totals.debit_count;
+  notes.debit_total = totals.debit_total;
+  notes.payment_share = totals.elec_share;
+  notes.dollar_share = dollar_share(totals);
+  notes.any_payment = totals.elec_count > 0;
+  notes.average = totals.elec_average;
+  notes.smallest = totals.elec_smallest;
+  notes.largest = totals.elec_largest;
+  notes.any_lead_time = totals.lead_count > 0;
+  notes.lead_average = totals.lead_average;
+  notes.lead_min = totals.lead_min;
+  notes.lead_max = totals.lead_max;
+  notes.stopped_count = totals.stopped_count;
+  notes.stopped_share = stopped_share(totals);
+  return notes;
 }
 
 void hand_on_period(analysis_state& run) {
@@ -121,41 +125,10 @@ void finish_totals(analysis_state& run) {
 }
 
 void print_usage_notes(analysis_state& run) {
-  const run_totals& totals = run.totals;
-  report_pages& pages = run.pages;
-  pages.print("\n\n\n%s\n%s", "Usage Notes", "-----------");
-  count_lines(run.pages, 3);
-  pages.print("\n%s%4" PRId64 "%s", "Number of records scanned: ", totals.records_scanned,
-              " QIF records");
-  count_lines(run.pages, 1);
-  pages.print("\n%s%4" PRId64 "%s%9.2f", "Overall Deposits/Credits : ", totals.credit_count,
-              " totaling $", static_cast<double>(totals.credit_total));
-  count_lines(run.pages, 1);
-  pages.print("\n%s%4" PRId64 "%s%9.2f", "Overall Payments/Debits  : ", totals.debit_count,
-              " totaling $", static_cast<double>(totals.debit_total));
-  count_lines(run.pages, 1);
-  pages.print("\n\n%s%2.0f%%%s", "E-PMTs represented ", static_cast<double>(totals.elec_share),
-              " of all payment transactions made.");
-  count_lines(run.pages, 1);
-  pages.print("\n%s%2.0Lf%%%s", "E-PMT dollars represented ", dollar_share(totals),
-              " of all payment dollars.");
-  count_lines(run.pages, 1);
-  pages.print("\n%s%8.2f", "Average  E-PMT  : $", static_cast<double>(totals.elec_average));
-  count_lines(run.pages, 1);
-  pages.print("\n%s%8.2f\t\t%s%8.2f", "Smallest E-PMT  : $",
-              static_cast<double>(totals.elec_smallest), "Largest E-PMT : $",
-              static_cast<double>(totals.elec_largest));
-  count_lines(run.pages, 1);
-  pages.print("\n\n%s%3" PRId64 "%s", "Average Xmit-To-Payment Lead-Time : ", totals.lead_average,
-              " days");
-  count_lines(run.pages, 1);
-  pages.print("\n%s%3d%s\t\t%s%3d%s", "Minimum Lead-Time : ", totals.lead_min, " days",
-              "Maximum Lead-Time : ", totals.lead_max, " days");
-  count_lines(run.pages, 1);
-  print_stopped_block(run);
-  pages.write("\n\f");
+  usage_notes notes = notes_of(run.totals);
+  print_usage_notes(run.pages, notes);
   if (run.figures != nullptr) {
-    run.figures->usage_notes(totals, dollar_share(totals), stopped_share(totals));
+    run.figures->notes(notes);
   }
 }
 

@@ -9,7 +9,11 @@
 #include <cstdlib>
 
 #include "html_template.h"
+#include "report/usage_note_texts.h"
+#include "tolb/csv_printer.h"
+#include "tolb/fee_plan.h"
 #include "tolb/html_text.h"
+#include "tolb/report_pages.h"
 #include "tolb/run_totals.h"
 
 namespace tolb {
@@ -82,22 +86,19 @@ std::string month_id(month_number month) {
   return "d-" + iso_month(month);
 }
 
-constexpr std::size_t k_detail_columns = 9;
-constexpr std::size_t k_date_column = 1;
-constexpr std::size_t k_amount_column = 2;
-constexpr std::size_t k_confirmation_column = 5;
-constexpr std::size_t k_transmitted_column = 6;
-constexpr std::size_t k_lead_column = 7;
-
-// The date field of a detail row: the class and the date are never quoted.
-std::string_view row_date(std::string_view row) {
-  std::size_t first = row.find(',');
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  std::size_t second = row.find(',', first + 1);
-  return row.substr(first + 1, second == std::string_view::npos ? 0 : second - first - 1);
-}
+// A kept detail row's fields, in the order of the table's columns.
+enum detail_column : std::size_t {
+  k_class_column,
+  k_date_column,
+  k_amount_column,
+  k_cleared_column,
+  k_payee_column,
+  k_confirmation_column,
+  k_transmitted_column,
+  k_lead_column,
+  k_stop_note_column,
+  k_detail_columns
+};
 
 const char* detail_cell_start(std::size_t column) {
   switch (column) {
@@ -114,46 +115,53 @@ const char* detail_cell_start(std::size_t column) {
   }
 }
 
-// The CSV puts a "'" before a payee, confirmation or stop note that a
-// spreadsheet would take for a formula; the page shows the text itself.
-void drop_formula_guard(std::string& field, std::size_t column) {
-  bool text_column = column == 4 || column == 5 || column == 8;
-  if (text_column && field.size() >= 2 && field[0] == '\'' &&
-      std::string_view("=+-@\t\r").find(field[1]) != std::string_view::npos) {
-    field.erase(0, 1);
+// The page shows a payee, confirmation or stop note as the reader of the
+// CSV file sees it with the "'" before a formula taken off; a text that
+// begins with a "'" of its own before a formula's first character shows
+// without it as well.
+std::string_view without_formula_guard(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '\'' &&
+      std::string_view("=+-@\t\r").find(text[1]) != std::string_view::npos) {
+    text.remove_prefix(1);
   }
+  return text;
 }
 
-// One CSV row made by the record book (commas between the fields, quoted
-// ones with their quotes doubled) as a table row, with the place `id` when
-// it has one; the amount is grouped as the page's figures are.
-void append_detail_row(std::string& to, std::string_view row, std::string& field,
-                       std::string_view id) {
+// A kept row is its fields one after the other, each behind its size in
+// one byte; the lead time, when the row has one, as its text.
+void keep_field(std::string& to, std::string_view text) {
+  to += static_cast<char>(static_cast<unsigned char>(text.size()));
+  to.append(text);
+}
+
+std::string_view next_field(std::string_view& kept) {
+  auto size = static_cast<unsigned char>(kept.front());
+  std::string_view field = kept.substr(1, size);
+  kept.remove_prefix(1 + size);
+  return field;
+}
+
+// The date of the kept row at the start of `kept`.
+std::string_view kept_row_date(std::string_view kept) {
+  next_field(kept);
+  return next_field(kept);
+}
+
+// One kept row as a table row, with the place `id` when it has one; the
+// amount is grouped as the page's figures are. `kept` is left behind it.
+void append_detail_row(std::string& to, std::string_view& kept, std::string_view id) {
   to += id.empty() ? "<tr>" : "<tr id=\"" + std::string(id) + "\">";
-  std::size_t column = 0;
-  std::size_t at = 0;
-  while (column < k_detail_columns) {
-    field.clear();
-    bool quoted = false;
-    for (; at < row.size(); ++at) {
-      char c = row[at];
-      if (quoted && c == '"' && at + 1 < row.size() && row[at + 1] == '"') {
-        field += '"';
-        ++at;
-      } else if (c == '"') {
-        quoted = !quoted;
-      } else if (!quoted && (c == ',' || c == '\r' || c == '\n')) {
-        break;
-      } else {
-        field += c;
-      }
-    }
-    ++at;
-    drop_formula_guard(field, column);
+  for (std::size_t column = 0; column < k_detail_columns; ++column) {
+    std::string_view field = next_field(kept);
     to += detail_cell_start(column);
-    append_html_text(to, column == k_amount_column ? grouped(field) : field);
+    if (column == k_amount_column) {
+      append_html_text(to, grouped(field));
+    } else {
+      bool text = column == k_payee_column || column == k_confirmation_column ||
+                  column == k_stop_note_column;
+      append_html_text(to, text ? without_formula_guard(field) : field);
+    }
     to += "</td>";
-    ++column;
   }
   to += "</tr>\n";
 }
@@ -440,11 +448,12 @@ std::string html_page::facts() const {
           ", " + grouped_count(m_period.day_count) + (m_period.day_count == 1 ? " day" : " days");
     }
   }
-  std::string plan = m_period.extra_rate
-                         ? "CheckFree &#39;Extra&#39;: $12.95 a month for the first 20 payments, "
-                           "$3.50 for each started 10 beyond them"
-                         : "Standard: $9.95 a month for the first 20 payments, $3.50 for each "
-                           "started 10 beyond them";
+  const fee_plan& plan_figures = fee_plan_of(m_period.extra_rate);
+  std::string plan = html_text(plan_figures.name) +
+                     formatted(": $%.2f a month for the first %" PRId64
+                               " payments, $%.2f for each started %" PRId64 " beyond them",
+                               static_cast<double>(plan_figures.base_fee), k_payments_covered,
+                               k_group_surcharge, k_surcharge_group);
   return "<dt>Run on</dt><dd>" + date_span(iso_date(m_period.run_date)) +
          "</dd>\n<dt>Period</dt><dd>" + period + "</dd>\n<dt>Fee plan</dt><dd>" + plan +
          "</dd>\n<dt>Marks of a transmitted payment</dt><dd>" + m_marks + "</dd>";
@@ -628,37 +637,50 @@ std::string html_page::payee_rows() const {
 }
 
 void html_page::find_month_links() {
-  std::string_view text = m_rows;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    if (std::optional<month_number> month = month_of_iso_date(row_date(text.substr(0, end)))) {
+  std::string_view kept = m_rows;
+  while (!kept.empty()) {
+    if (std::optional<month_number> month = month_of_iso_date(kept_row_date(kept))) {
       m_month_links.emplace(*month, true);
     }
-    text.remove_prefix(end);
+    for (std::size_t column = 0; column < k_detail_columns; ++column) {
+      next_field(kept);
+    }
   }
 }
 
 std::string html_page::kept_detail_rows() const {
   std::string rows;
-  rows.reserve(m_rows.size() * 2);
-  std::string field;
+  rows.reserve(m_rows.size() * 3);
   std::map<month_number, bool> placed;
-  std::string_view text = m_rows;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view row = text.substr(0, end);
+  std::string_view kept = m_rows;
+  while (!kept.empty()) {
     std::string id;
-    if (std::optional<month_number> month = month_of_iso_date(row_date(row))) {
+    if (std::optional<month_number> month = month_of_iso_date(kept_row_date(kept))) {
       if (placed.emplace(*month, true).second) {
         id = month_id(*month);
       }
     }
-    append_detail_row(rows, row, field, id);
-    text.remove_prefix(end);
+    append_detail_row(rows, kept, id);
   }
   return rows;
+}
+
+void html_page::keep_row(const detail_row& row) {
+  bool stopped = row.kind == payment_class::stopped;
+  char lead[8];
+  std::string_view lead_text;
+  if (row.has_xmit) {
+    lead_text = {lead, static_cast<std::size_t>(put_int(lead, row.lead_time, 0) - lead)};
+  }
+  keep_field(m_rows, class_name(row.kind));
+  keep_field(m_rows, row.iso_date.view());
+  keep_field(m_rows, row.amount);
+  keep_field(m_rows, row.cleared == "X" ? "X" : "");
+  keep_field(m_rows, row.payee_whole);
+  keep_field(m_rows, row.has_xmit ? row.confirmation : std::string_view());
+  keep_field(m_rows, row.has_xmit ? row.transmitted_on.view() : std::string_view());
+  keep_field(m_rows, lead_text);
+  keep_field(m_rows, stopped ? row.stop_note : std::string_view());
 }
 
 std::vector<lead_bar> html_page::lead_bars() const {
@@ -675,21 +697,20 @@ std::vector<lead_bar> html_page::lead_bars() const {
   return bars;
 }
 
-void html_page::month(std::string_view label, float total, std::int64_t count, float fee,
-                      float cost_per_payment) {
+void html_page::month(const month_block& block) {
   // A fee takes few values, and an export can have a month for every few
   // records: the last one's cents are kept.
-  if (fee != m_last_fee) {
-    m_last_fee = fee;
-    m_last_fee_cents = printed_cents(fee);
+  if (block.fee != m_last_fee) {
+    m_last_fee = block.fee;
+    m_last_fee_cents = printed_cents(block.fee);
   }
   m_fee_cents += m_last_fee_cents;
-  m_months_total_cents += printed_cents(total);
-  m_months_count += count;
+  m_months_total_cents += printed_cents(block.total);
+  m_months_count += block.count;
   ++m_month_blocks;
-  if (std::optional<month_number> month = month_of_label(label)) {
-    bool first_block =
-        m_calendar.add(*month, static_cast<double>(total), count, static_cast<double>(fee));
+  if (std::optional<month_number> month = month_of_label(block.label)) {
+    bool first_block = m_calendar.add(*month, static_cast<double>(block.total), block.count,
+                                      static_cast<double>(block.fee));
     m_month_repeats = m_month_repeats || !first_block;
   } else {
     ++m_undated_blocks;
@@ -698,7 +719,8 @@ void html_page::month(std::string_view label, float total, std::int64_t count, f
     ++m_months_left_out;
     return;
   }
-  m_months.push_back({std::string(label), total, count, fee, cost_per_payment});
+  m_months.push_back(
+      {std::string(block.label), block.total, block.count, block.fee, block.cost_per_payment});
 }
 
 void html_page::lead_time(std::int16_t days) {
@@ -710,23 +732,26 @@ void html_page::lead_time(std::int16_t days) {
   ++m_lead[std::min<std::size_t>(static_cast<std::size_t>(days), k_lead_bars - 1)];
 }
 
-bool html_page::detail_rows(std::string_view text, std::uint32_t rows) {
-  std::size_t end = 0;
-  while (rows > 0 && !m_rows_full && end < text.size()) {
-    std::size_t next = text.find('\n', end) + 1;
-    // The rows are kept in the order of the report: once one is left out,
-    // so is every later one.
-    if (m_rows.size() + next > k_page_detail_bytes) {
-      m_rows_full = true;
-      break;
+bool html_page::row(const detail_row& row) {
+  // The rows are kept in the order of the report: once one is left out, so
+  // is every later one. The room counts each as the CSV file writes it.
+  if (!m_rows_full) {
+    char csv[k_csv_row_room];
+    auto csv_size = static_cast<std::size_t>(put_csv_row(csv, row) - csv);
+    m_rows_full = m_rows_csv_bytes + csv_size > k_page_detail_bytes;
+    if (!m_rows_full) {
+      m_rows_csv_bytes += csv_size;
+      keep_row(row);
+      m_rows_full = ++m_rows_kept == k_page_detail_rows;
+      return !m_rows_full;
     }
-    end = next;
-    --rows;
-    m_rows_full = ++m_rows_kept == k_page_detail_rows;
   }
-  m_rows.append(text.substr(0, end));
-  m_rows_left_out += rows;
-  return !m_rows_full;
+  ++m_rows_left_out;
+  return false;
+}
+
+void html_page::rows_counted(std::uint32_t count) {
+  m_rows_left_out += count;
 }
 
 void html_page::begin_listing(const run_totals& totals, const report_period& period) {
@@ -757,51 +782,56 @@ void html_page::begin_listing(const run_totals& totals, const report_period& per
   advance_to("payee_chart");
 }
 
-void html_page::payee(std::string_view name, std::int64_t pymts, float amount) {
-  m_payees.offer(m_listing_place++, name, pymts, amount);
+void html_page::payee(const listing_line& line) {
+  m_payees.offer(m_listing_place++, line.name, line.pymts, line.amount);
 }
 
-void html_page::end_listing(std::int64_t payees, std::int64_t payments, float total) {
-  m_payee_count = payees;
-  m_payee_totals = "<tfoot><tr><th scope=\"row\">Payees: " + grouped_count(payees) + "</th>" +
-                   cell(grouped_count(payments), true) +
-                   cell(grouped(money(static_cast<double>(total))), true) + "</tr></tfoot>";
+void html_page::end_listing(const listing_totals& totals) {
+  m_payee_count = totals.payees;
+  m_payee_totals = "<tfoot><tr><th scope=\"row\">Payees: " + grouped_count(totals.payees) +
+                   "</th>" + cell(grouped_count(totals.payments), true) +
+                   cell(grouped(money(static_cast<double>(totals.total))), true) + "</tr></tfoot>";
   fill("payee_chart");
   advance_to("usage_notes");
 }
 
-void html_page::usage_notes(const run_totals& totals, long double dollar_share,
-                            float stopped_share) {
-  bool any = totals.elec_count > 0;
-  bool leads = totals.lead_count > 0;
-  auto share = [](double percent, const char* of) {
+void html_page::notes(const usage_notes& notes) {
+  using namespace note_text;
+  auto label = [](std::string_view text) { return note_label(text); };
+  auto share = [](double percent, std::string_view of) {
     // A share over the whole counts payments that are no debits.
-    return percent > 100.0 ? std::string("none") : formatted("%.0f%% of %s", percent, of);
+    return percent > 100.0 ? std::string("none")
+                           : formatted("%.0f%%", percent) +
+                                 std::string(of.substr(0, of.find_last_not_of('.') + 1));
   };
+  auto days = [](std::string figure) { return figure + std::string(k_days); };
+  std::string totaling(k_totaling.substr(0, k_totaling.find('$')));
+  std::string none = "none";
   std::string rows;
-  rows +=
-      note_row("Number of records scanned", grouped_count(totals.records_scanned) + " QIF records");
-  rows += note_row("Overall deposits/credits", grouped_count(totals.credit_count) + " totaling " +
-                                                   dollars(totals.credit_total));
-  rows += note_row("Overall payments/debits",
-                   grouped_count(totals.debit_count) + " totaling " + dollars(totals.debit_total));
-  rows += note_row("E-PMTs represented",
-                   share(static_cast<double>(totals.elec_share), "all payment transactions made"));
-  rows += note_row("E-PMT dollars represented",
-                   share(static_cast<double>(dollar_share), "all payment dollars"));
-  rows += note_row("Average E-PMT", any ? dollars(totals.elec_average) : "none");
-  rows += note_row("Smallest E-PMT", any ? dollars(totals.elec_smallest) : "none");
-  rows += note_row("Largest E-PMT", any ? dollars(totals.elec_largest) : "none");
-  rows += note_row("Average xmit-to-payment lead-time",
-                   leads ? grouped_count(totals.lead_average) + " days" : "none");
-  rows += note_row("Minimum lead-time", leads ? formatted("%d days", totals.lead_min) : "none");
-  rows += note_row("Maximum lead-time", leads ? formatted("%d days", totals.lead_max) : "none");
-  if (totals.stopped_count > 0) {
-    rows += note_row("Number of E-PMTs stopped", grouped_count(totals.stopped_count));
-    rows += note_row("Percent of E-PMTs stopped",
-                     formatted("%.1f%%", static_cast<double>(stopped_share)));
+  rows += note_row(label(k_records),
+                   grouped_count(notes.records_scanned) + std::string(k_records_unit));
+  rows += note_row(label(k_credits),
+                   grouped_count(notes.credit_count) + totaling + dollars(notes.credit_total));
+  rows += note_row(label(k_debits),
+                   grouped_count(notes.debit_count) + totaling + dollars(notes.debit_total));
+  rows += note_row(label(k_payment_share),
+                   share(static_cast<double>(notes.payment_share), k_payment_share_of));
+  rows += note_row(label(k_dollar_share),
+                   share(static_cast<double>(notes.dollar_share), k_dollar_share_of));
+  bool any = notes.any_payment;
+  rows += note_row(label(k_average), any ? dollars(notes.average) : none);
+  rows += note_row(label(k_smallest), any ? dollars(notes.smallest) : none);
+  rows += note_row(label(k_largest), any ? dollars(notes.largest) : none);
+  bool leads = notes.any_lead_time;
+  rows += note_row(label(k_lead_average), leads ? days(grouped_count(notes.lead_average)) : none);
+  rows += note_row(label(k_lead_min), leads ? days(formatted("%d", notes.lead_min)) : none);
+  rows += note_row(label(k_lead_max), leads ? days(formatted("%d", notes.lead_max)) : none);
+  if (notes.stopped_count > 0) {
+    rows += note_row(label(k_stopped_count), grouped_count(notes.stopped_count));
+    rows += note_row(label(k_stopped_share),
+                     formatted("%.1f%%", static_cast<double>(notes.stopped_share)));
   } else {
-    rows += note_row("Stopped E-PMTs", "No Stopped E-PMTs Found.");
+    rows += note_row("Stopped E-PMTs", k_none_stopped);
   }
   write_text(rows);
   advance_to("whole");

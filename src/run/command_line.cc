@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolb/banner.h"
+#include "tolb/csv_printer.h"
 #include "tolb/export_check.h"
 #include "tolb/messages.h"
 

@@ -40,9 +40,14 @@ constexpr std::size_t k_amounts_at = k_month_text_at + room_bytes<char>(k_book_m
 constexpr std::size_t k_csv_at = k_amounts_at + room_bytes<region_amount>(k_amount_room);
 // A CSV row for each payment and stopped payment; reserved for the longest
 // rows, used as long as the rows are (pages never reached are never
-// touched).
-constexpr std::size_t k_book_csv_text = (k_book_payments + k_book_payments / 4) * k_csv_row_room;
+// touched). While the page wants detail rows, their room is taken from its
+// end: a book of the longest rows then ends sooner, the same either way.
+constexpr std::size_t k_book_rows = k_book_payments + k_book_payments / 4;
+constexpr std::size_t k_book_csv_text = k_book_rows * k_csv_row_room;
 constexpr std::size_t k_slot_bytes = k_csv_at + room_bytes<char>(k_book_csv_text);
+constexpr std::size_t k_rows_bytes = room_bytes<kept_row>(k_book_rows);
+constexpr std::size_t k_rows_at = k_slot_bytes - k_rows_bytes;
+static_assert(k_rows_bytes < k_book_csv_text / 2 && k_rows_at % 64 == 0);
 
 template <typename T>
 T* room_of(const large_block& memory, std::size_t at) {
@@ -85,9 +90,14 @@ void pipeline_slot::take_apart(const book_settings& book, book_maker maker) {
   room.book.payee_key = book.payee_key;
   room.book.mark_words = book.marks.empty() ? nullptr : &book.marks;
   room.book.remote = maker == book_maker::worker;
-  if (book.csv || (book.page_rows != nullptr && book.page_rows->load(std::memory_order_relaxed))) {
+  bool page_rows = book.page_rows != nullptr && book.page_rows->load(std::memory_order_relaxed);
+  if (book.csv) {
     room.book.csv_text = room_of<char>(memory, k_csv_at);
-    room.book.csv_text_size = k_book_csv_text;
+    room.book.csv_text_size = page_rows ? k_rows_at - k_csv_at : k_book_csv_text;
+  }
+  if (page_rows) {
+    room.book.rows = room_of<kept_row>(memory, k_rows_at);
+    room.book.rows_size = k_book_rows;
   }
   room.amounts = room_of<region_amount>(memory, k_amounts_at);
   room.amounts_size = k_amount_room;

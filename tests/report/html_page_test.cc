@@ -157,19 +157,20 @@ struct page_fixture : ::testing::Test {
   }
   void list(std::int64_t payees) {
     for (std::int64_t i = 0; i < payees; ++i) {
-      page->payee("PAYEE " + std::to_string(i), 1, static_cast<float>(i % 2000));
+      std::string name = "PAYEE " + std::to_string(i);
+      page->payee({name, 1, static_cast<float>(i % 2000)});
     }
   }
   std::string finish(std::int64_t payees = 1) {
     period.marks = &marks;
     page->begin_listing(totals, period);
     if (payees == 1) {
-      page->payee("AT&T \"LONG\" <DISTANCE>", 2, 84.5f);
+      page->payee({"AT&T \"LONG\" <DISTANCE>", 2, 84.5f});
     } else {
       list(payees);
     }
-    page->end_listing(payees, 2, 84.5f);
-    page->usage_notes(totals, 0.0L, 0.0f);
+    page->end_listing({payees, 2, 84.5f});
+    page->notes(usage_notes{});
     page->finish();
     EXPECT_TRUE(page->close());
     return files.files["p.html"];
@@ -213,7 +214,7 @@ TEST_F(page_fixture, a_discarded_page_gets_no_notice_behind_a_failed_write) {
 }
 
 TEST_F(page_fixture, holds_no_script_no_other_host_and_escapes_names) {
-  page->month(" 1/93", 1234.5f, 25, 13.45f, 0.538f);
+  page->month({" 1/93", 1234.5f, 25, 13.45f, 0.538f});
   std::string html = finish();
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("http"), std::string::npos);
@@ -266,8 +267,8 @@ TEST_F(page_fixture, names_the_marks_and_the_fee_rate_caution) {
   period.marks = &marks;
   period.rates_stale = true;
   marked.begin_listing(totals, period);
-  marked.end_listing(0, 0, 0.0f);
-  marked.usage_notes(totals, 0.0L, 0.0f);
+  marked.end_listing({0, 0, 0.0f});
+  marked.notes(usage_notes{});
   marked.finish();
   ASSERT_TRUE(marked.close());
   std::string html = more.files["q.html"];
@@ -278,9 +279,9 @@ TEST_F(page_fixture, names_the_marks_and_the_fee_rate_caution) {
 }
 
 TEST_F(page_fixture, months_table_ends_with_a_total_and_tells_of_months_out_of_order) {
-  page->month(" 1/93", 100.0f, 2, 9.95f, 4.975f);
-  page->month(" 3/93", 50.25f, 1, 9.95f, 9.95f);
-  page->month(" 1/93", 1000.0f, 3, 9.95f, 3.32f);
+  page->month({" 1/93", 100.0f, 2, 9.95f, 4.975f});
+  page->month({" 3/93", 50.25f, 1, 9.95f, 9.95f});
+  page->month({" 1/93", 1000.0f, 3, 9.95f, 3.32f});
   std::string html = finish();
   EXPECT_NE(html.find("<tfoot><tr><th scope=\"row\">Total, 3 blocks</th><td class=\"n\">$1,150.25"
                       "</td><td class=\"n\">6</td><td class=\"n\">$29.85</td>"),
@@ -315,7 +316,7 @@ TEST_F(page_fixture, months_chart_shows_quarters_past_36_months_and_years_past_1
     for (int i = 0; i < c.months; ++i) {
       char label[8];
       std::snprintf(label, sizeof label, "%2d/%02d", i % 12 + 1, (first_year + i / 12) % 100);
-      long_page.month(label, 10.0f, 1, 9.95f, 9.95f);
+      long_page.month({label, 10.0f, 1, 9.95f, 9.95f});
     }
     long_page.begin_listing(totals, period);
     std::string html = more.files["q.html"];
@@ -394,23 +395,39 @@ TEST_F(page_fixture, lead_bars_keep_days_of_none_and_gather_the_longest) {
   EXPECT_NE(html.find(">Payments</text>"), std::string::npos);
 }
 
+iso_date_text iso(std::string_view date) {
+  iso_date_text text{};
+  date.copy(text.text, sizeof text.text);
+  text.size = static_cast<std::uint8_t>(date.size());
+  return text;
+}
+
+detail_row transmitted_row(std::string_view date, std::string_view payee) {
+  detail_row row{};
+  row.iso_date = iso(date);
+  row.amount = "1.00";
+  row.payee_whole = payee;
+  return row;
+}
+
 TEST_F(page_fixture, detail_rows_are_capped_and_the_rest_counted) {
-  const std::string row =
-      "transmitted,1993-01-15,1210.00,X,\"A, \"\"B\"\"\",123-4,1993-01-10,4,\r\n";
-  std::string batch;
-  for (int i = 0; i < 7; ++i) {
-    batch += row;
+  detail_row row = transmitted_row("1993-01-15", "A, \"B\"");
+  row.amount = "1210.00";
+  row.cleared = "X";
+  row.has_xmit = true;
+  row.confirmation = "123-4";
+  row.transmitted_on = iso("1993-01-10");
+  row.lead_time = 4;
+  // 10,003 rows, past the cap only counted.
+  for (std::uint32_t i = 0; i + 1 < k_page_detail_rows; ++i) {
+    EXPECT_TRUE(page->row(row));
   }
-  // 10,003 rows in batches of 7, the last crossing the cap; past it, rows
-  // are only counted.
-  for (int i = 0; i < 1428; ++i) {
-    EXPECT_TRUE(page->detail_rows(batch, 7));
-  }
-  EXPECT_FALSE(page->detail_rows(batch, 7));
-  EXPECT_FALSE(page->detail_rows({}, 2));
+  EXPECT_FALSE(page->row(row));
+  EXPECT_FALSE(page->row(row));
+  page->rows_counted(2);
   std::string html = finish();
   EXPECT_EQ(count(html, "<td>transmitted</td>"), k_page_detail_rows);
-  EXPECT_NE(html.find("5 more detail lines are left out here; --csv writes them all."),
+  EXPECT_NE(html.find("3 more detail lines are left out here; --csv writes them all."),
             std::string::npos);
   EXPECT_NE(html.find("<td class=\"n\">1,210.00</td><td>X</td><td>A, &quot;B&quot;</td>"
                       "<td class=\"confirm\">123-4</td><td class=\"date\">1993-01-10</td>"
@@ -418,12 +435,35 @@ TEST_F(page_fixture, detail_rows_are_capped_and_the_rest_counted) {
             std::string::npos);
 }
 
+TEST_F(page_fixture, detail_rows_past_their_room_are_left_out) {
+  // Rows of the longest texts, each byte three in the CSV file's UTF-8,
+  // fill the room before the cap.
+  std::string payee(96, '\x80');
+  std::string note(49, '\x80');
+  detail_row row = transmitted_row("1993-01-15", payee);
+  row.kind = payment_class::stopped;
+  row.stop_note = note;
+  std::uint32_t kept = 0;
+  while (page->row(row)) {
+    ++kept;
+  }
+  EXPECT_LT(kept, k_page_detail_rows);
+  EXPECT_GT(kept, k_page_detail_rows / 2);
+  std::string html = finish();
+  EXPECT_EQ(count(html, "<td>stopped</td>"), kept);
+  EXPECT_NE(html.find("1 more detail lines are left out here"), std::string::npos);
+}
+
 TEST_F(page_fixture, a_months_bar_and_row_link_to_its_first_detail_row) {
-  page->detail_rows("stopped,,0.00,,P,,,,NOTE\r\n", 1);
-  page->detail_rows("transmitted,1993-03-02,1.00,,P,,,,\r\n", 1);
-  page->detail_rows("transmitted,1993-03-09,1.00,,P,,,,\r\n", 1);
-  page->month(" 1/93", 0.0f, 0, 9.95f, 0.0f);
-  page->month(" 3/93", 2.0f, 2, 9.95f, 4.975f);
+  detail_row stopped = transmitted_row("", "P");
+  stopped.kind = payment_class::stopped;
+  stopped.amount = "0.00";
+  stopped.stop_note = "NOTE";
+  page->row(stopped);
+  page->row(transmitted_row("1993-03-02", "P"));
+  page->row(transmitted_row("1993-03-09", "P"));
+  page->month({" 1/93", 0.0f, 0, 9.95f, 0.0f});
+  page->month({" 3/93", 2.0f, 2, 9.95f, 4.975f});
   std::string html = finish();
   EXPECT_EQ(html.find("left out"), std::string::npos);
   EXPECT_NE(html.find("<td>NOTE</td>"), std::string::npos);
@@ -440,15 +480,21 @@ TEST_F(page_fixture, a_months_bar_and_row_link_to_its_first_detail_row) {
 // The "'" that keeps a spreadsheet from reading a text as a formula is the
 // CSV's own: the page shows the text as the export has it.
 TEST_F(page_fixture, texts_show_without_the_csv_formula_guard) {
-  page->detail_rows(
-      "stopped,1993-01-15,0.00,,'=SUM(A1),'+12,,,'-NOTE\r\n"
-      "stopped,1993-01-15,0.00,,'PLAIN,'x,,,'\r\n",
-      2);
+  detail_row sent = transmitted_row("1993-01-15", "=SUM(A1)");
+  sent.has_xmit = true;
+  sent.confirmation = "+12";
+  page->row(sent);
+  detail_row stopped = transmitted_row("1993-01-15", "'PLAIN");
+  stopped.kind = payment_class::stopped;
+  stopped.stop_note = "-NOTE";
+  page->row(stopped);
   std::string html = finish();
   EXPECT_NE(html.find("<td>=SUM(A1)</td><td class=\"confirm\">+12</td><td class=\"date\"></td>"
+                      "<td class=\"n\">0</td><td></td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td>&#39;PLAIN</td><td class=\"confirm\"></td><td class=\"date\"></td>"
                       "<td class=\"n\"></td><td>-NOTE</td>"),
             std::string::npos);
-  EXPECT_NE(html.find("<td>&#39;PLAIN</td><td class=\"confirm\">&#39;x</td>"), std::string::npos);
 }
 
 }  // namespace
