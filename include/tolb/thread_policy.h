@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The policy of the helper threads, in one place: how many take the export
 // apart beside the run and when there are none, how many make the payee
-// listing, when the outputs get a writer thread, the stack of every helper
-// and the signals kept away from it. The systems' thread code and the run
+// listing, when the outputs get a writer thread, and the stack of every
+// helper. The systems' thread code and the run
 // ask here rather than decide for themselves.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#if !defined(_WIN32)
-#include <signal.h>
-#endif
 
 namespace tolb::thread_policy {
 
@@ -44,12 +40,5 @@ unsigned listing_parts(bool has_threads, unsigned workers, std::size_t payees);
 // From this many workers on, the outputs are written out by a thread of
 // their own.
 inline constexpr unsigned k_workers_for_background_writes = 4;
-
-#if !defined(_WIN32)
-// The signals blocked in a helper from its start: all of them, so that the
-// run's stop signals reach only the run's own thread, whose key test sees
-// them.
-void helper_signal_mask(sigset_t& mask);
-#endif
 
 }  // namespace tolb::thread_policy

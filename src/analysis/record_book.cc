@@ -61,13 +61,8 @@ template <typename T>
 void prefetch_for_write(const T* room, std::size_t ahead) {
   const void* at =
       reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(room) + ahead * sizeof(T));
-#if defined(__x86_64__) && !defined(__PRFCHW__)
-  // Every x86-64 processor runs this: those without the write hint take it
-  // as a no-op.
-  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(at)));
-#else
+  // On x86-64 the build lets this be the write hint (see src/CMakeLists.txt).
   __builtin_prefetch(at, 1);
-#endif
 }
 
 // How far ahead of the stores into a book's rooms their lines are asked

@@ -52,10 +52,4 @@ unsigned listing_parts(bool has_threads, unsigned workers, std::size_t payees) {
   return std::min(workers + 1, k_most_parts);
 }
 
-#if !defined(_WIN32)
-void helper_signal_mask(sigset_t& mask) {
-  sigfillset(&mask);
-}
-#endif
-
 }  // namespace tolb::thread_policy

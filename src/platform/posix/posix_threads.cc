@@ -17,6 +17,13 @@
 namespace tolb::posix {
 namespace {
 
+// The signals blocked in a helper from its start: all of them, so that the
+// run's stop signals reach only the run's own thread, whose key test sees
+// them.
+void helper_signal_mask(sigset_t& mask) {
+  sigfillset(&mask);
+}
+
 // The stack is the thread's own mapping, given back to the system once the
 // thread is done (the system's threads keep theirs for reuse), so that a run
 // whose helpers have gone holds what the run alone holds.
@@ -55,7 +62,7 @@ class posix_thread final : public helper_thread {
     // reach it before it runs; the run's own thread gets its mask back.
     sigset_t blocked;
     sigset_t before;
-    thread_policy::helper_signal_mask(blocked);
+    helper_signal_mask(blocked);
     pthread_sigmask(SIG_BLOCK, &blocked, &before);
     int failed = pthread_create(&m_thread, &attributes, &posix_thread::run, this);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
