@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,9 +117,8 @@ class html_page : public buffered_output, public report_figures {
   // std::bad_alloc when there is none.
   void reserve_figures();
   // Takes the opened file and begins the page.
-  void attach(std::unique_ptr<output_file> file, std::function<void()> on_failure,
-              std::string_view export_name) {
-    buffered_output::attach(std::move(file), std::move(on_failure));
+  void attach(std::unique_ptr<output_file> file, std::string_view export_name) {
+    buffered_output::attach(std::move(file));
     begin(export_name);
   }
 

@@ -6,9 +6,13 @@
 
 namespace tolb {
 
-// Reads the records after the header, hands each finished one to
-// end_of_record and the end of the data to finish_totals. Stops the run on
-// ESC, a stop signal or a read error.
+// Reads the records after the header, applies each finished one and at the
+// end of the data finishes the totals. Stops the run on ESC, a stop
+// signal, a read error, a failed write or want of memory.
 void scan_export(run_state& run);
+// The end of the data: closes the last month, marks the console line done,
+// turns to summary pages, forms the summary figures and writes the listing
+// and the usage notes.
+void finish_totals(run_state& run);
 
 }  // namespace tolb
