@@ -17,8 +17,8 @@
 #include "tolb/export_stream.h"
 #include "tolb/fixed_text.h"
 #include "tolb/html_page.h"
-#include "tolb/platform.h"
 #include "tolb/output_set.h"
+#include "tolb/platform.h"
 
 namespace tolb {
 

@@ -15,7 +15,7 @@ void qif_record::reset() {
 }
 
 record_book lone_record_book::make(const analysis_state& run) {
-  record_book_room room{&m_mark,       1,      m_payments,           2,        m_line_ends,
+  record_book_room room{&m_mark,      1,      m_payments,         2,        m_line_ends,
                         k_most_lines, m_text, sizeof m_text - 16, &m_month, 1};
   room.payee_key = run.ledger.key();
   room.mark_words = run.marks.empty() ? nullptr : &run.marks;

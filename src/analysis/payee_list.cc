@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/payee_list.h"
+
 #include <algorithm>
 #include <array>
 #include <cinttypes>
@@ -12,7 +14,6 @@
 #include "tolb/fork_join.h"
 #include "tolb/large_block.h"
 #include "tolb/page_control.h"
-#include "tolb/payee_list.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb {

@@ -308,8 +308,8 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
   if (place.memory_asked) {
     place.memory_asked = false;
     const payment_item& payment = book.payments[place.payment];
-    if (!place.memory_given || !count_payee_again(run.ledger, payment.payee_name(),
-                                                  payment.payee_hash, payment.amount)) {
+    if (!place.memory_given ||
+        !count_payee_again(run.ledger, payment.payee_name(), payment.payee_hash, payment.amount)) {
       place.failing = place.payment;
       return book_event::done;
     }
@@ -321,8 +321,9 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
   constexpr std::uint32_t k_slot_ahead = 8;
   constexpr std::uint32_t k_node_ahead = 4;
   bool prefetch = !run.ledger.index_is_small();
-  for (; place.payment < end; ++place.payment) {
-    std::uint32_t index = place.payment;
+  // The payment at hand is kept apart from the place, which the calls
+  // below could change for all the compiler knows.
+  for (std::uint32_t index = place.payment; index < end; ++index) {
     if (prefetch) {
       if (index + k_slot_ahead < end) {
         run.ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
@@ -337,13 +338,16 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
       case payee_outcome::counted:
         continue;
       case payee_outcome::wants_memory:
+        place.payment = index;
         place.memory_asked = true;
         return book_event::payee_memory;
       case payee_outcome::refused:
+        place.payment = index;
         place.failing = index;
         return book_event::done;
     }
   }
+  place.payment = end;
   return book_event::done;
 }
 
