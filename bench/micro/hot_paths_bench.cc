@@ -16,6 +16,7 @@
 #include "tolb/export_stream.h"
 #include "tolb/platform.h"
 #include "tolb/progress.h"
+#include "tolb/record_apply.h"
 #include "tolb/region_scan.h"
 #include "tolb/run_state.h"
 #include "tolb/scan.h"
@@ -160,7 +161,7 @@ void bm_line_loop(benchmark::State& state) {
     run.export_name = "BENCH.QIF";
     run.export_file = std::make_unique<memory_file>(text);
     run.export_reader.emplace(*run.export_file);
-    run.pages.attach(std::make_unique<discarding_report>(), nullptr);
+    run.pages.attach(std::make_unique<discarding_report>());
     std::string_view piece;
     run.export_reader->next_piece(piece);  // the header line
     scan_export(run);
@@ -249,8 +250,9 @@ BENCHMARK(bm_quick_day_span);
 void bm_detail_line(benchmark::State& state) {
   quiet_platform quiet;
   run_state run(quiet.services);
-  run.pages.attach(std::make_unique<discarding_report>(), nullptr);
+  run.pages.attach(std::make_unique<discarding_report>());
   run.pages.page_lines = 8;
+  lone_record_book lone;
   for (auto _ : state) {
     qif_record& record = run.record;
     record.date.assign(" 1/15/93");
@@ -260,7 +262,14 @@ void bm_detail_line(benchmark::State& state) {
     record.payee.assign("NORTHERN POWER CO");
     record.address.assign("4417-093-1   1/11/93");
     record.cleared.assign("X");
-    end_of_record(run);
+    // No key test is due and the ledger has memory: the book comes back
+    // but for the progress figures, which the benchmark leaves out.
+    book_place place;
+    line_budget budget;
+    while (apply_record_book(run, lone.make(run), place, budget).event ==
+           book_event::progress_due) {
+    }
+    run.record.reset();
   }
 }
 BENCHMARK(bm_detail_line);
@@ -278,7 +287,7 @@ void bm_add_payee(benchmark::State& state) {
   run_state run(quiet.services);
   std::size_t i = 0;
   for (auto _ : state) {
-    try_add_payee(run, names[i], run.ledger.hash(names[i]), 12.5f);
+    count_payee(run.ledger, run.sys.memory, names[i], run.ledger.hash(names[i]), 12.5f);
     if (++i == payees) {
       i = 0;
     }

@@ -19,21 +19,19 @@
 #include "tolb/report_figures.h"
 #include "tolb/report_pages.h"
 #include "tolb/report_rows.h"
-#include "tolb/run_calls.h"
 #include "tolb/run_totals.h"
 
 namespace tolb {
 
 // What the analysis keeps over a run, and the outputs it writes to: made
-// once by the run, which opens the outputs and answers `calls`.
+// once by the run, which opens the outputs.
 struct analysis_state {
-  analysis_state(platform& services, run_calls& run);
+  explicit analysis_state(platform& services);
   analysis_state(const analysis_state&) = delete;
   analysis_state& operator=(const analysis_state&) = delete;
 
   // For memory, and the helper threads of the listing.
   platform& sys;
-  run_calls& calls;
 
   // The fee plan and the words given with --mark.
   bool extra_rate = false;
@@ -64,10 +62,6 @@ struct analysis_state {
   payee_ledger ledger;
 };
 
-// Ends the record just read: counts it, closes a month, writes the detail
-// lines of each class it falls in, then resets the record.
-void end_of_record(analysis_state& run);
-
 // True when the text looks like transmission data: at least 20 characters
 // with at least two "/" and two "-".
 bool looks_like_xmit_data(std::string_view text);
@@ -94,19 +88,36 @@ month_fee monthly_fee(std::int64_t count, bool extra_rate);
 month_block month_block_of(std::string_view label, float total, std::int64_t count,
                            bool extra_rate);
 
+// How the count of a payment to its payee went; nothing is counted but
+// when it was.
+enum class payee_outcome : std::uint8_t {
+  counted,
+  // A new payee found no memory where memory was allowed it: once the
+  // run's helpers have given back what they hold, count_payee_again tries
+  // once more.
+  wants_memory,
+  // No memory was allowed it.
+  refused,
+};
 // Counts one payment to `payee`, whose hash under the ledger's key is made
-// already: false when no memory was had for a new payee (nothing is counted
-// then).
-bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount);
-// Writes the sorted master payee listing and its totals line.
-void print_payee_list(analysis_state& run);
+// already.
+payee_outcome count_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
+                          std::uint64_t hash, float amount);
+// The new payee of payee_outcome::wants_memory once more; false when it
+// found no memory again.
+bool count_payee_again(payee_ledger& ledger, std::string_view payee, std::uint64_t hash,
+                       float amount);
 // Releases every node of the ledger.
 void free_payees(analysis_state& run);
 
-// The end of the data: closes the last month, marks the console line done,
-// turns to summary pages, forms the summary figures and writes the listing
-// and the usage notes.
-void finish_totals(analysis_state& run);
+// The end of the data, in the steps between which the run shows its end
+// mark and gives memory: the last month's block; then the summary pages
+// with their figures, the sorted payee listing (payee_list.h), and the
+// usage notes.
+void close_last_month(analysis_state& run);
+void begin_summary(analysis_state& run);
+// The usage notes, and the other outputs told that the report is whole.
+void end_summary(analysis_state& run);
 // True when the fee rates built into the report are a year older than the
 // date of the run, and the console says they may be out of date.
 bool fee_rates_stale(const analysis_state& run);

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "tolb/record_apply.h"
 #include "tolb/run_state.h"
 
 namespace tolb {
 
-// The key tests of `lines` export lines in a row, made as the scan makes
-// them line by line: one key at most per line, ESC stops the run. `quiet`
-// counts down the lines the keyboard said need no test.
-void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines);
+// Spends the line budget on `lines` export lines in a row, testing for a
+// key where it runs out as the scan would line by line: one key at most
+// per line, ESC stops the run; where no key was pressed the keyboard
+// renews the budget.
+void spend_line_budget(run_state& run, line_budget& budget, std::uint32_t lines);
 
 }  // namespace tolb

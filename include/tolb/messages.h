@@ -69,9 +69,15 @@ bool give_back_helpers(run_state& run);
 // Ends the run when a stop signal has arrived; returns otherwise.
 void check_stop_signal(run_state& run);
 // Waits until what the outputs wrote out has reached their files, and stops
-// the run when a write of it failed: called before anything the console
-// shows, so that a failure is told where the run alone would tell it.
+// the run when a write of theirs failed (then or before, latched): called
+// before anything the console shows, so that a failure is told where the
+// run alone would tell it.
 void settle_outputs(run_state& run);
+// Stops the run when a write failed and was latched, without waiting on
+// the outputs: for the run's other steps between console lines.
+void stop_on_latched_failure(run_state& run);
+// The error stop of the output whose write failed.
+[[noreturn]] void stop_on_failed_write(run_state& run, const buffered_output& output);
 // The report could not be written: its error line, then an error stop.
 [[noreturn]] void stop_on_report_write_error(run_state& run);
 // The CSV file could not be written: its error line, then an error stop.

@@ -186,12 +186,4 @@ inline std::uint8_t record_classes(const record_fields& record, const payment_ma
   return classes;
 }
 
-// Applies the book's records to the run in order, as if each ended as its
-// lines were read: the key test of every line (see pass_lines), the
-// characters counted before each record ends, its month, progress figure,
-// detail lines and payees. Records between which nothing can happen but the
-// counting (no month change, no key test, no write of the report) are
-// taken together.
-void apply_record_book(analysis_state& run, const record_book& book, std::uint32_t& quiet);
-
 }  // namespace tolb

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -28,14 +27,19 @@ class report_pages : public buffered_output {
   static constexpr std::size_t max_reserve = 4096;
   // Room for up to `size` bytes (at most max_reserve) of text in its stored
   // form, line ends already CR LF, written straight into the buffer and
-  // handed back with commit(). Null when no report is open. The hot lines of
-  // the report take this way so that no byte is copied or looked at twice.
+  // handed back with commit(). Null when the report takes no text: none is
+  // open, or a write failed (latched for the run, which stops). The hot
+  // lines of the report take this way so that no byte is copied or looked
+  // at twice.
   char* reserve(std::size_t size) {
-    if (!m_file) {
+    if (!m_taking) {
       return nullptr;
     }
     if (m_used + size > k_buffer_size) {
       make_room();
+      if (!m_taking) {
+        return nullptr;
+      }
     }
     return m_buffer.get() + m_used;
   }

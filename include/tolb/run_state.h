@@ -2,8 +2,7 @@
 // The state of one run, owned by one object that the entry creates: the
 // analysis's part (the counts and sums, the record being read, the report's
 // pages and the payee ledger), and the run's own: the names, the export and
-// the outputs, the progress figure and the helpers. The run answers the
-// analysis's calls.
+// the outputs, the progress figure and the helpers.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +17,8 @@
 #include "tolb/export_stream.h"
 #include "tolb/fixed_text.h"
 #include "tolb/html_page.h"
+#include "tolb/output_set.h"
 #include "tolb/platform.h"
-#include "tolb/run_calls.h"
 
 namespace tolb {
 
@@ -34,8 +33,8 @@ class memory_holder {
   virtual bool give_back() = 0;
 };
 
-struct run_state : run_calls, analysis_state {
-  explicit run_state(platform& services) : analysis_state(services, *this) {}
+struct run_state : analysis_state {
+  explicit run_state(platform& services);
 
   // The paths as typed (opened as such) and as the console shows them.
   std::string export_path;
@@ -55,10 +54,8 @@ struct run_state : run_calls, analysis_state {
   std::optional<export_stream> export_reader;
 
   html_page html;
-  // The page's head was written out ahead of the others' first block.
-  bool page_head_out = false;
-  // The outputs opened, in the order of opening.
-  std::vector<buffered_output*> outputs;
+  // The outputs opened, in the order of opening, and their latched failure.
+  output_set outputs;
 
   // The progress figure last handed to the console.
   fixed_text<15> progress_figure;
@@ -68,13 +65,6 @@ struct run_state : run_calls, analysis_state {
 
   // Set once a stop is under way, so that later failures stay silent.
   bool stopping = false;
-
-  // The analysis's calls, answered by the run's routines of the same names.
-  void test_keys(std::uint32_t& quiet, std::uint32_t lines) override;
-  void show_progress() override;
-  void show_end_mark(std::string_view mark) override;
-  bool give_back_helpers() override;
-  [[noreturn]] void stop_no_memory() override;
 };
 
 }  // namespace tolb

@@ -7,11 +7,13 @@
 
 namespace tolb {
 
-// Writes the first page header and begins the progress line, applies the
-// books of the blocks taken apart (by the workers or the run) and ends the
-// records the run reads itself with end_of_record, then hands the end of
-// the data to finish_totals. Stops the run on ESC, a stop signal, a read
-// error or a want of memory.
+// Reads the records after the header, applies each finished one and at the
+// end of the data finishes the totals. Stops the run on ESC, a stop
+// signal, a read error, a failed write or want of memory.
 void scan_export(run_state& run);
+// The end of the data: closes the last month, marks the console line done,
+// turns to summary pages, forms the summary figures and writes the listing
+// and the usage notes.
+void finish_totals(run_state& run);
 
 }  // namespace tolb

@@ -4,7 +4,7 @@
 
 namespace tolb {
 
-analysis_state::analysis_state(platform& services, run_calls& run) : sys(services), calls(run) {
+analysis_state::analysis_state(platform& services) : sys(services) {
   // The page headers show the date and time the run began.
   pages.clock = &services.clock;
 }

@@ -3,25 +3,38 @@
 #include "tolb/analysis.h"
 
 namespace tolb {
+namespace {
 
-bool try_add_payee(analysis_state& run, std::string_view payee, std::uint64_t hash, float amount) {
-  payee_ledger& ledger = run.ledger;
+void count_to(payee_node& node, float amount) {
+  ++node.pymts;
+  node.amount += amount;
+}
+
+}  // namespace
+
+payee_outcome count_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
+                          std::uint64_t hash, float amount) {
   payee_node* node = ledger.find(payee, hash);
   if (node == nullptr) {
-    if (run.sys.memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
-      node = ledger.append(payee, hash);
-      // What the helpers hold is not to stop the run where the run alone
-      // would go on.
-      if (node == nullptr && run.calls.give_back_helpers()) {
-        node = ledger.append(payee, hash);
-      }
+    if (!memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
+      return payee_outcome::refused;
     }
+    node = ledger.append(payee, hash);
     if (node == nullptr) {
-      return false;
+      return payee_outcome::wants_memory;
     }
   }
-  ++node->pymts;
-  node->amount += amount;
+  count_to(*node, amount);
+  return payee_outcome::counted;
+}
+
+bool count_payee_again(payee_ledger& ledger, std::string_view payee, std::uint64_t hash,
+                       float amount) {
+  payee_node* node = ledger.append(payee, hash);
+  if (node == nullptr) {
+    return false;
+  }
+  count_to(*node, amount);
   return true;
 }
 

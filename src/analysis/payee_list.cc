@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/payee_list.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -238,58 +240,75 @@ class listing_lines_in_parts {
 
 }  // namespace
 
-void print_payee_list(analysis_state& run) {
-  const std::size_t count = static_cast<std::size_t>(run.ledger.payee_count);
-  if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
-    run.calls.stop_no_memory();
-  }
+struct payee_list::rooms {
   payee_listing listing;
   listing_lines_in_parts lines_in_parts;
   bool made_in_parts = false;
   std::unique_ptr<char[]> text;
   std::unique_ptr<std::uint32_t[]> ends;
-  // The lines sort as finished text, so names that differ only in trailing
-  // blanks fall in order of their figures. Nodes of equal lines are alike
-  // in every byte written, so the order of the list is not needed. Nothing
-  // is written before all the memory of the listing is had.
-  // What the helpers hold may make the difference: the rooms are tried
-  // once more once they have given it back, the slots kept.
-  large_block index = run.ledger.release_index();
-  auto take_rooms = [&] {
-    try {
-      if (!listing.take_slots(count, index)) {
-        return false;
-      }
-      unsigned parts = listing_parts(run, count);
-      listing.sort(run.ledger.node_runs(), run, parts);
-      made_in_parts = parts > 1 && lines_in_parts.make(run, listing, parts);
-      if (!made_in_parts) {
-        text.reset(new char[k_batch_lines * k_listing_room]);
-        ends.reset(new std::uint32_t[k_batch_lines]);
-      }
-      return true;
-    } catch (const std::bad_alloc&) {
-      text.reset();
+};
+
+payee_list::payee_list() = default;
+payee_list::~payee_list() = default;
+
+bool payee_list::memory_allowed(analysis_state& run) {
+  const auto count = static_cast<std::size_t>(run.ledger.payee_count);
+  if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
+    return false;
+  }
+  m_index = run.ledger.release_index();
+  return true;
+}
+
+// The lines sort as finished text, so names that differ only in trailing
+// blanks fall in order of their figures. Nodes of equal lines are alike in
+// every byte written, so the order of the list is not needed. Nothing is
+// written before all the memory of the listing is had.
+bool payee_list::take_rooms(analysis_state& run) {
+  const auto count = static_cast<std::size_t>(run.ledger.payee_count);
+  if (!m_rooms) {
+    m_rooms.reset(new (std::nothrow) rooms);
+    if (!m_rooms) {
       return false;
     }
-  };
-  if (!take_rooms() && !(run.calls.give_back_helpers() && take_rooms())) {
-    run.calls.stop_no_memory();
   }
+  rooms& had = *m_rooms;
+  try {
+    if (!had.listing.take_slots(count, m_index)) {
+      return false;
+    }
+    unsigned parts = listing_parts(run, count);
+    had.listing.sort(run.ledger.node_runs(), run, parts);
+    had.made_in_parts = parts > 1 && had.lines_in_parts.make(run, had.listing, parts);
+    if (!had.made_in_parts) {
+      had.text.reset(new char[k_batch_lines * k_listing_room]);
+      had.ends.reset(new std::uint32_t[k_batch_lines]);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    had.text.reset();
+    return false;
+  }
+}
+
+void payee_list::write(analysis_state& run) {
+  const auto count = static_cast<std::size_t>(run.ledger.payee_count);
+  rooms& had = *m_rooms;
   print_listing_heading(run.pages);
-  if (made_in_parts) {
-    lines_in_parts.write(run);
+  if (had.made_in_parts) {
+    had.lines_in_parts.write(run);
   } else {
     for (std::size_t first = 0; first < count; first += k_batch_lines) {
       std::size_t end = std::min(count, first + k_batch_lines);
-      listing.make_lines(first, end, text.get(), ends.get());
-      write_counted_lines(run.pages, text.get(), ends.get(), 0, end - first, k_listing_room);
+      had.listing.make_lines(first, end, had.text.get(), had.ends.get());
+      write_counted_lines(run.pages, had.text.get(), had.ends.get(), 0, end - first,
+                          k_listing_room);
     }
   }
   listing_totals totals{run.ledger.payee_count, run.totals.elec_count, run.totals.elec_total};
   if (run.figures != nullptr) {
     for (std::size_t at = 0; at < count; ++at) {
-      const payee_node& node = listing.node(at);
+      const payee_node& node = had.listing.node(at);
       run.figures->payee({{node.name, node.name_size}, node.pymts, node.amount});
     }
     run.figures->end_listing(totals);

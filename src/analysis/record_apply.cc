@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "tolb/record_apply.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -151,110 +153,6 @@ void hand_on_lead_times(analysis_state& run, const record_book& book, std::uint3
   }
 }
 
-// How the payees of a book's payments are counted: payments before
-// `counted_until` were counted already, and the one at `failing` found no
-// memory.
-struct payee_counting {
-  std::uint32_t counted_until = 0;
-  std::uint32_t failing = k_no_payment;
-};
-
-// Counts a payment for its payee, unless that was done already.
-void count_payee(analysis_state& run, const payment_item& payment, std::uint32_t index,
-                 const payee_counting& counting) {
-  if (index < counting.counted_until) {
-    return;
-  }
-  if (index == counting.failing) {
-    run.calls.stop_no_memory();
-  }
-  if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
-    run.calls.stop_no_memory();
-  }
-}
-
-// Counts the payments `first` up to `end` for their payees, in order; the
-// index of the payment whose payee found no memory, or k_no_payment.
-std::uint32_t count_payees(analysis_state& run, const record_book& book, std::uint32_t first,
-                           std::uint32_t end) {
-  // A search waits on the slot and then on the node it names; the slot of
-  // a payment some way ahead is asked for, and the node of one nearer,
-  // whose slot has come in by then.
-  constexpr std::uint32_t k_slot_ahead = 8;
-  constexpr std::uint32_t k_node_ahead = 4;
-  if (run.ledger.index_is_small()) {
-    for (std::uint32_t index = first; index < end; ++index) {
-      const payment_item& payment = book.payments[index];
-      if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
-        return index;
-      }
-    }
-    return k_no_payment;
-  }
-  for (std::uint32_t index = first; index < end; ++index) {
-    if (index + k_slot_ahead < end) {
-      run.ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
-    }
-    if (index + k_node_ahead < end) {
-      run.ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
-    }
-    const payment_item& payment = book.payments[index];
-    if (!try_add_payee(run, payment.payee_name(), payment.payee_hash, payment.amount)) {
-      return index;
-    }
-  }
-  return k_no_payment;
-}
-
-// A record as it ends, step by step in the order of the run's own reading.
-// `month` is the run of months it begins, if it begins one.
-void apply_one_record(analysis_state& run, const record_book& book, std::uint32_t record,
-                      std::uint32_t& quiet, const month_run* month,
-                      const payee_counting& counting) {
-  run_totals& totals = run.totals;
-  report_pages& pages = run.pages;
-  book_position before = position_before(book, record);
-  const book_position& position = book.positions[record];
-  run.calls.pass_lines(quiet, position.lines_end - before.lines_end);
-  totals.chars_read += position.chars_end - before.chars_end;
-  ++totals.records_scanned;
-  if (month != nullptr) {
-    close_month_if_changed(run, book, *month);
-  }
-  if (totals.records_scanned % k_progress_every == 0) {
-    run.calls.show_progress();
-  }
-  std::uint32_t line = before.detail_lines_end;
-  for (std::uint32_t index = before.payments_end; index < position.payments_end; ++index) {
-    const payment_item& payment = book.payments[index];
-    count_payment(totals, payment);
-    std::uint32_t start = line_start(book, line);
-    std::uint32_t end = book.line_ends[line];
-    if (payment.kind & k_payment_sent) {
-      // The line is written in two parts around the payee's count, whose
-      // failure stops the run with the first part already in the report.
-      write_detail_text(pages, book.text + start, payment.count_at - start);
-      count_payee(run, payment, index, counting);
-      write_detail_text(pages, book.text + payment.count_at, end - payment.count_at);
-    } else {
-      count_payee(run, payment, index, counting);
-      write_detail_text(pages, book.text + start, end - start);
-    }
-    count_lines(run.pages, 1);
-    ++line;
-  }
-  hand_on_lead_times(run, book, before.payments_end, position.payments_end);
-  if (position.stopped_end != before.stopped_end) {
-    ++totals.stopped_count;
-    for (int part = 0; part < 2; ++part, ++line) {
-      std::uint32_t start = line_start(book, line);
-      write_detail_text(pages, book.text + start, book.line_ends[line] - start);
-      count_lines(run.pages, 1);
-    }
-  }
-  write_csv_rows(run, book, before, position);
-}
-
 // The detail lines from `first` up to `end`, copied in as few pieces as the
 // page headers between them allow.
 void write_detail_lines(analysis_state& run, const record_book& book, std::uint32_t first,
@@ -278,11 +176,11 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
 // The end of the records from `first` (before `limit`) that can be taken
 // together: no key test due among their lines, and room for their texts.
 std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint32_t first,
-                        std::uint32_t limit, std::uint32_t quiet) {
+                        std::uint32_t limit, std::uint32_t budget) {
   book_position before = position_before(book, first);
   std::size_t room = run.pages.room_left();
   auto fits = [&](std::uint32_t last) {
-    return book.positions[last].lines_end - before.lines_end <= quiet &&
+    return book.positions[last].lines_end - before.lines_end <= budget &&
            room_needed(book, first, last) <= room;
   };
   // Forward, not by halving: the positions were written by another processor,
@@ -295,25 +193,181 @@ std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint3
   return end;
 }
 
-// Records from `first` up to `end` in which nothing can happen but their
-// counting: the key tests of their lines all pass without a look, no month
-// changes, and their texts fit in the report buffer. Only a payee without
-// memory could stop the run in between, so the payees are counted first;
-// when one of them finds no memory the records are applied again one by
-// one, so that the run stops at the very payment. The progress figures come
-// last, with the characters read up to their records.
-void apply_quiet_records(analysis_state& run, const record_book& book, std::uint32_t first,
-                         std::uint32_t end, std::uint32_t& quiet) {
-  book_position before = position_before(book, first);
-  const book_position& last = book.positions[end - 1];
-  std::uint32_t failing = count_payees(run, book, before.payments_end, last.payments_end);
-  if (failing != k_no_payment) {
-    payee_counting replay{failing, failing};
-    for (std::uint32_t record = first; record < end; ++record) {
-      apply_one_record(run, book, record, quiet, nullptr, replay);
-    }
-    return;
+// The application of one book from where it got to.
+struct book_at {
+  analysis_state& run;
+  const record_book& book;
+  book_place& place;
+  line_budget& budget;
+};
+
+// Counts the payment at hand for its payee: skipped when the payees were
+// counted ahead, once more after the run's helpers gave back what they held
+// when a new payee found no memory. book_event::done when counted.
+book_event count_payee_at_hand(book_at& at, const payment_item& payment) {
+  book_place& place = at.place;
+  if (place.payment < place.counted_until) {
+    return book_event::done;
   }
+  if (place.payment == place.failing) {
+    return book_event::no_memory;
+  }
+  analysis_state& run = at.run;
+  if (place.memory_asked) {
+    place.memory_asked = false;
+    bool counted = place.memory_given && count_payee_again(run.ledger, payment.payee_name(),
+                                                           payment.payee_hash, payment.amount);
+    return counted ? book_event::done : book_event::no_memory;
+  }
+  switch (count_payee(run.ledger, run.sys.memory, payment.payee_name(), payment.payee_hash,
+                      payment.amount)) {
+    case payee_outcome::counted:
+      return book_event::done;
+    case payee_outcome::wants_memory:
+      place.memory_asked = true;
+      return book_event::payee_memory;
+    case payee_outcome::refused:
+      break;
+  }
+  return book_event::no_memory;
+}
+
+// The record at hand as it ends, step by step in the order of the run's own
+// reading, from the step it got to. `month` is the run of months it begins,
+// if it begins one. book_event::done once the record is applied.
+book_return apply_one_record(book_at& at, const month_run* month) {
+  analysis_state& run = at.run;
+  const record_book& book = at.book;
+  book_place& place = at.place;
+  run_totals& totals = run.totals;
+  report_pages& pages = run.pages;
+  book_position before = position_before(book, place.record);
+  const book_position& position = book.positions[place.record];
+  if (place.record_at == book_place::step::lines) {
+    std::uint32_t lines = position.lines_end - before.lines_end;
+    place.record_at = book_place::step::counts;
+    if (at.budget.left < lines) {
+      return {book_event::key_test_due, lines};
+    }
+    at.budget.left -= lines;
+  }
+  if (place.record_at == book_place::step::counts) {
+    totals.chars_read += position.chars_end - before.chars_end;
+    ++totals.records_scanned;
+    if (month != nullptr) {
+      close_month_if_changed(run, book, *month);
+      ++place.next_month;
+    }
+    place.record_at = book_place::step::payments;
+    place.payment = before.payments_end;
+    if (totals.records_scanned % k_progress_every == 0) {
+      return {book_event::progress_due};
+    }
+  }
+  for (; place.payment < position.payments_end; ++place.payment) {
+    const payment_item& payment = book.payments[place.payment];
+    std::uint32_t line = before.detail_lines_end + (place.payment - before.payments_end);
+    std::uint32_t start = line_start(book, line);
+    std::uint32_t end = book.line_ends[line];
+    bool sent = (payment.kind & k_payment_sent) != 0;
+    if (!place.payee_due) {
+      count_payment(totals, payment);
+      // A transmitted payment's line is written in two parts around the
+      // payee's count, whose failure stops the run with the first part
+      // already in the report.
+      if (sent) {
+        write_detail_text(pages, book.text + start, payment.count_at - start);
+      }
+      place.payee_due = true;
+    }
+    if (book_event counted = count_payee_at_hand(at, payment); counted != book_event::done) {
+      return {counted};
+    }
+    place.payee_due = false;
+    if (sent) {
+      write_detail_text(pages, book.text + payment.count_at, end - payment.count_at);
+    } else {
+      write_detail_text(pages, book.text + start, end - start);
+    }
+    count_lines(pages, 1);
+  }
+  hand_on_lead_times(run, book, before.payments_end, position.payments_end);
+  if (position.stopped_end != before.stopped_end) {
+    ++totals.stopped_count;
+    std::uint32_t line = before.detail_lines_end + (position.payments_end - before.payments_end);
+    for (int part = 0; part < 2; ++part, ++line) {
+      std::uint32_t start = line_start(book, line);
+      write_detail_text(pages, book.text + start, book.line_ends[line] - start);
+      count_lines(pages, 1);
+    }
+  }
+  write_csv_rows(run, book, before, position);
+  place.record_at = book_place::step::lines;
+  ++place.record;
+  return {book_event::done};
+}
+
+// Counts the payments of the batch for their payees, in order, from the one
+// at hand; book_event::done when all are counted or one found no memory
+// (place.failing).
+book_event count_batch_payees(book_at& at, std::uint32_t end) {
+  analysis_state& run = at.run;
+  const record_book& book = at.book;
+  book_place& place = at.place;
+  if (place.memory_asked) {
+    place.memory_asked = false;
+    const payment_item& payment = book.payments[place.payment];
+    if (!place.memory_given ||
+        !count_payee_again(run.ledger, payment.payee_name(), payment.payee_hash, payment.amount)) {
+      place.failing = place.payment;
+      return book_event::done;
+    }
+    ++place.payment;
+  }
+  // A search waits on the slot and then on the node it names; the slot of
+  // a payment some way ahead is asked for, and the node of one nearer,
+  // whose slot has come in by then.
+  constexpr std::uint32_t k_slot_ahead = 8;
+  constexpr std::uint32_t k_node_ahead = 4;
+  bool prefetch = !run.ledger.index_is_small();
+  // The payment at hand is kept apart from the place, which the calls
+  // below could change for all the compiler knows.
+  for (std::uint32_t index = place.payment; index < end; ++index) {
+    if (prefetch) {
+      if (index + k_slot_ahead < end) {
+        run.ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
+      }
+      if (index + k_node_ahead < end) {
+        run.ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
+      }
+    }
+    const payment_item& payment = book.payments[index];
+    switch (count_payee(run.ledger, run.sys.memory, payment.payee_name(), payment.payee_hash,
+                        payment.amount)) {
+      case payee_outcome::counted:
+        continue;
+      case payee_outcome::wants_memory:
+        place.payment = index;
+        place.memory_asked = true;
+        return book_event::payee_memory;
+      case payee_outcome::refused:
+        place.payment = index;
+        place.failing = index;
+        return book_event::done;
+    }
+  }
+  place.payment = end;
+  return book_event::done;
+}
+
+// All but the payees and the progress figures of the batch's records, in
+// which nothing can happen but their counting.
+void apply_batch_figures(book_at& at) {
+  analysis_state& run = at.run;
+  const record_book& book = at.book;
+  book_place& place = at.place;
+  book_position before = position_before(book, place.batch_first);
+  const book_position& last = book.positions[place.batch_end - 1];
   run_totals& totals = run.totals;
   for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
     count_payment(totals, book.payments[index]);
@@ -322,43 +376,115 @@ void apply_quiet_records(analysis_state& run, const record_book& book, std::uint
   totals.stopped_count += last.stopped_end - before.stopped_end;
   write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
   write_csv_rows(run, book, before, last);
-  quiet -= last.lines_end - before.lines_end;
-  std::int64_t scanned = totals.records_scanned;
-  std::int64_t chars = totals.chars_read;
-  std::uint32_t count = end - first;
-  for (auto due = static_cast<std::uint32_t>(k_progress_every - scanned % k_progress_every);
-       due <= count; due += static_cast<std::uint32_t>(k_progress_every)) {
-    totals.records_scanned = scanned + due;
-    totals.chars_read = chars + (book.positions[first + due - 1].chars_end - before.chars_end);
-    run.calls.show_progress();
+  at.budget.left -= last.lines_end - before.lines_end;
+  place.scanned_before = totals.records_scanned;
+  place.chars_before = totals.chars_read;
+  place.progress_at =
+      static_cast<std::uint32_t>(k_progress_every - place.scanned_before % k_progress_every);
+}
+
+// Records from place.batch_first up to place.batch_end in which nothing can
+// happen but their counting: the key tests of their lines all pass within
+// the budget, no month changes, and their texts fit in the report buffer.
+// Only a payee without memory could stop the run in between, so the payees
+// are counted first; when one of them finds no memory the records are
+// applied again one by one, so that the run stops at the very payment. The
+// progress figures come last, with the characters read up to their
+// records.
+book_return apply_batch(book_at& at) {
+  book_place& place = at.place;
+  if (place.batch == book_place::batch_step::payees) {
+    const book_position& last = at.book.positions[place.batch_end - 1];
+    if (count_batch_payees(at, last.payments_end) == book_event::payee_memory) {
+      return {book_event::payee_memory};
+    }
+    if (place.failing != k_no_payment) {
+      place.batch = book_place::batch_step::replay;
+      place.counted_until = place.failing;
+    } else {
+      apply_batch_figures(at);
+      place.batch = book_place::batch_step::figures;
+    }
   }
-  totals.records_scanned = scanned + count;
-  totals.chars_read = chars + (last.chars_end - before.chars_end);
+  if (place.batch == book_place::batch_step::replay) {
+    while (place.record < place.batch_end) {
+      book_return step = apply_one_record(at, nullptr);
+      if (step.event != book_event::done) {
+        return step;
+      }
+    }
+    // The payee that found no memory stops the run before the batch's end.
+    return {book_event::no_memory};
+  }
+  const record_book& book = at.book;
+  book_position before = position_before(book, place.batch_first);
+  run_totals& totals = at.run.totals;
+  std::uint32_t count = place.batch_end - place.batch_first;
+  if (place.progress_at <= count) {
+    std::uint32_t due = place.progress_at;
+    place.progress_at += static_cast<std::uint32_t>(k_progress_every);
+    totals.records_scanned = place.scanned_before + due;
+    totals.chars_read = place.chars_before +
+                        (book.positions[place.batch_first + due - 1].chars_end - before.chars_end);
+    return {book_event::progress_due};
+  }
+  totals.records_scanned = place.scanned_before + count;
+  totals.chars_read =
+      place.chars_before + (book.positions[place.batch_end - 1].chars_end - before.chars_end);
+  place.record = place.batch_end;
+  place.batch = book_place::batch_step::none;
+  return {book_event::done};
+}
+
+// The month run the record at hand begins, or null.
+const month_run* month_at_hand(const record_book& book, const book_place& place) {
+  if (place.next_month < book.month_count &&
+      book.months[place.next_month].first_record == place.record) {
+    return &book.months[place.next_month];
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-void apply_record_book(analysis_state& run, const record_book& book, std::uint32_t& quiet) {
-  const payee_counting counting;
-  std::uint32_t next_month = 0;
-  std::uint32_t record = 0;
-  while (record < book.records) {
-    const month_run* month = nullptr;
-    if (next_month < book.month_count && book.months[next_month].first_record == record) {
-      month = &book.months[next_month++];
+book_return apply_record_book(analysis_state& run, const record_book& book, book_place& place,
+                              line_budget& budget) {
+  book_at at{run, book, place, budget};
+  for (;;) {
+    if (place.batch != book_place::batch_step::none) {
+      book_return step = apply_batch(at);
+      if (step.event != book_event::done) {
+        return step;
+      }
+      continue;
     }
-    if (month == nullptr) {
-      std::uint32_t limit =
-          next_month < book.month_count ? book.months[next_month].first_record : book.records;
-      std::uint32_t end = quiet_end(run, book, record, limit, quiet);
-      if (end > record) {
-        apply_quiet_records(run, book, record, end, quiet);
-        record = end;
-        continue;
+    if (place.record == book.records) {
+      return {book_event::done};
+    }
+    const month_run* month = month_at_hand(book, place);
+    if (place.record_at == book_place::step::lines) {
+      // Between records: a write that failed stops the run.
+      if (run.pages.held()) {
+        return {book_event::output_failed};
+      }
+      if (month == nullptr) {
+        std::uint32_t limit = place.next_month < book.month_count
+                                  ? book.months[place.next_month].first_record
+                                  : book.records;
+        std::uint32_t end = quiet_end(run, book, place.record, limit, budget.left);
+        if (end > place.record) {
+          place.batch = book_place::batch_step::payees;
+          place.batch_first = place.record;
+          place.batch_end = end;
+          place.payment = position_before(book, place.record).payments_end;
+          continue;
+        }
       }
     }
-    apply_one_record(run, book, record, quiet, month, counting);
-    ++record;
+    book_return step = apply_one_record(at, month);
+    if (step.event != book_event::done) {
+      return step;
+    }
   }
 }
 

@@ -99,13 +99,15 @@ bool fee_rates_stale(const analysis_state& run) {
   return day_span(run.pages.today_text.view(), k_rates_date) > k_rates_age_limit;
 }
 
-void finish_totals(analysis_state& run) {
+void close_last_month(analysis_state& run) {
   run_totals& totals = run.totals;
   if (totals.records_scanned > 0) {
     totals.month_label.assign(month_key(run.previous_date.view()).view());
   }
   print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
-  run.calls.show_end_mark("-Done!");
+}
+
+void begin_summary(analysis_state& run) {
   run.pages.summary_mode = true;
   run.pages.period_first = run.first_date;
   run.pages.period_last = run.last_date;
@@ -113,11 +115,13 @@ void finish_totals(analysis_state& run) {
   run.pages.summary_days =
       run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
   count_lines(run.pages, 99);
-  form_summary_figures(totals);
+  form_summary_figures(run.totals);
   if (run.figures != nullptr) {
     hand_on_period(run);
   }
-  print_payee_list(run);
+}
+
+void end_summary(analysis_state& run) {
   print_usage_notes(run);
   if (run.figures != nullptr) {
     run.figures->finish();

@@ -4,15 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tolb/output_set.h"
+
 namespace tolb {
 
-void buffered_output::attach(std::unique_ptr<output_file> file, std::function<void()> on_failure) {
+void buffered_output::attach(std::unique_ptr<output_file> file) {
   m_file = std::move(file);
-  m_on_failure = std::move(on_failure);
   reserve();
   m_used = 0;
   m_failed = false;
-  m_settle = nullptr;
+  m_held = false;
+  m_taking = m_file != nullptr;
 }
 
 void buffered_output::reserve() {
@@ -22,7 +24,7 @@ void buffered_output::reserve() {
 }
 
 void buffered_output::write_text(std::string_view text) {
-  while (m_file && !text.empty()) {
+  while (m_taking && !text.empty()) {
     if (m_used == k_buffer_size) {
       make_room();
       continue;
@@ -34,10 +36,14 @@ void buffered_output::write_text(std::string_view text) {
   }
 }
 
-bool buffered_output::write_out() {
-  if (m_settle) {
-    m_settle();
+void buffered_output::put_in_room(std::string_view text) {
+  if (m_buffer && m_used + text.size() <= k_buffer_size) {
+    std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+    m_used += text.size();
   }
+}
+
+bool buffered_output::write_buffer() {
   if (m_used > 0 && !m_failed) {
     m_failed = !m_file->write_block(m_buffer, m_used, k_buffer_size);
   }
@@ -46,53 +52,54 @@ bool buffered_output::write_out() {
 }
 
 void buffered_output::make_room() {
-  if (m_first_full) {
-    auto first = std::move(m_first_full);
-    m_first_full = nullptr;
-    first();
+  if (!m_taking) {
+    return;
   }
-  if (!write_out()) {
-    tell_failure();
+  if (m_set != nullptr) {
+    m_set->before_full_write_out(*this);
+    m_set->settle();
+    // The write-out of the output written first, or a write made before,
+    // failed: this one is held as it stands.
+    if (!m_taking) {
+      return;
+    }
+  }
+  if (!write_buffer()) {
+    m_taking = false;
+    if (m_set != nullptr) {
+      m_set->hold(*this);
+    }
   }
 }
 
-void buffered_output::settle() {
+bool buffered_output::settle() {
   if (m_file && !m_failed && !m_file->written_out()) {
     m_failed = true;
-    tell_failure();
+    m_taking = false;
+    return false;
   }
+  return true;
 }
 
 void buffered_output::discard() {
   m_used = 0;
   m_failed = true;
-}
-
-void buffered_output::tell_failure() {
-  if (m_on_failure) {
-    auto on_failure = std::move(m_on_failure);
-    m_on_failure = nullptr;
-    on_failure();
-  }
+  m_taking = false;
 }
 
 bool buffered_output::close() {
   if (!m_file) {
     return true;
   }
-  bool written = write_out();
+  bool written = write_buffer();
   bool closed = m_file->close();
   m_file.reset();
-  m_on_failure = nullptr;
-  m_settle = nullptr;
-  m_first_full = nullptr;
+  m_taking = false;
   return written && closed;
 }
 
 void buffered_output::write_out_last() {
-  m_settle = nullptr;
-  m_first_full = nullptr;
-  m_on_failure = nullptr;
+  m_taking = false;
   if (m_file) {
     if (m_used > 0 && !m_failed) {
       m_failed = !m_file->write_last(m_buffer.get(), m_used);
@@ -104,15 +111,13 @@ void buffered_output::write_out_last() {
 }
 
 void buffered_output::abandon() {
-  // A stop is under way: the others' failures are no longer told.
-  m_settle = nullptr;
-  m_first_full = nullptr;
+  // A stop is under way: a failure here is no longer told.
+  m_taking = false;
   if (m_file) {
-    write_out();
+    write_buffer();
     m_file->close();
     m_file.reset();
   }
-  m_on_failure = nullptr;
 }
 
 }  // namespace tolb

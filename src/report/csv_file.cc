@@ -6,7 +6,7 @@ namespace tolb {
 // The buffer is written out only where a row ends, so that whatever a
 // failed write leaves in the file is whole rows.
 void csv_file::write(std::string_view rows) {
-  while (is_open() && !rows.empty()) {
+  while (m_taking && !rows.empty()) {
     std::size_t room = k_buffer_size - m_used;
     std::size_t take = rows.size();
     if (take > room) {

@@ -330,9 +330,7 @@ void html_page::say_cut_short() {
   m_begun = false;
   // A stop is under way: the notice goes into the buffer only where it
   // finds room, as writing the buffer out here could fail once more.
-  if (m_buffer && m_used + k_cut_notice.size() <= k_buffer_size) {
-    write_text(k_cut_notice);
-  }
+  put_in_room(k_cut_notice);
 }
 
 void html_page::let_go_cut_short() {

@@ -11,12 +11,10 @@
 namespace tolb {
 
 void report_pages::write(std::string_view text) {
-  if (!m_file) {
-    return;
-  }
-  while (!text.empty()) {
+  while (m_taking && !text.empty()) {
     if (m_used >= k_flush_at) {
       make_room();
+      continue;
     }
     // Copy up to the room left before the flush point, doubling line feeds.
     std::size_t room = (k_buffer_size - m_used) / 2;

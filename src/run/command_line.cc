@@ -236,7 +236,6 @@ struct output_plan {
   const std::string& path;
   const std::string& name;
   buffered_output& target;
-  void (*stop_on_write_error)(run_state&);
   // A failed write leaves the file as it stood before it (whole rows).
   bool whole_writes = false;
 };
@@ -292,27 +291,9 @@ void open_outputs(run_state& run, std::span<const output_plan> outputs) {
     if (outputs[i].whole_writes) {
       opened[i]->keep_whole_writes();
     }
-    auto stop = outputs[i].stop_on_write_error;
-    outputs[i].target.attach(std::move(opened[i]), [&run, stop] {
-      if (!run.stopping) {
-        stop(run);
-      }
-    });
-    outputs[i].target.before_each_write_out([&run] { settle_outputs(run); });
-    run.outputs.push_back(&outputs[i].target);
+    outputs[i].target.attach(std::move(opened[i]));
+    run.outputs.add(outputs[i].target);
   }
-}
-
-// Once: the page as it stands (its head) written out.
-void write_page_head_out(run_state& run) {
-  if (run.page_head_out) {
-    return;
-  }
-  run.page_head_out = true;
-  for (buffered_output* output : run.outputs) {
-    output->before_first_full_buffer(nullptr);
-  }
-  run.html.write_out_now();
 }
 
 }  // namespace
@@ -360,15 +341,13 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
   if (html) {
     ask_before_overwrite(run, run.html_path, run.html_name);
   }
-  std::vector<output_plan> outputs{{"output report file", run.report_path, run.report_name,
-                                    run.pages, stop_on_report_write_error}};
+  std::vector<output_plan> outputs{
+      {"output report file", run.report_path, run.report_name, run.pages}};
   if (csv) {
-    outputs.push_back(
-        {"CSV file", run.csv_path, run.csv_name, run.csv, stop_on_csv_write_error, true});
+    outputs.push_back({"CSV file", run.csv_path, run.csv_name, run.csv, true});
   }
   if (html) {
-    outputs.push_back(
-        {"HTML file", run.html_path, run.html_name, run.html, stop_on_html_write_error});
+    outputs.push_back({"HTML file", run.html_path, run.html_name, run.html});
     run.html.reserve_figures();
   }
   open_outputs(run, outputs);
@@ -382,11 +361,7 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
     // The page's head, with its notice that it is cut short, is in its file
     // before any other output writes out a block: a write that fails later
     // stops every output, and the page then still says what it is.
-    for (buffered_output* output : run.outputs) {
-      if (output != &run.html) {
-        output->before_first_full_buffer([&run] { write_page_head_out(run); });
-      }
-    }
+    run.outputs.write_out_first(run.html);
   }
 }
 

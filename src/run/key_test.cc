@@ -8,17 +8,17 @@ namespace tolb {
 namespace {
 
 // One key at most is taken per line; ESC stops the run, other keys are
-// dropped. `quiet` counts down the lines that the keyboard said need no test,
-// so that the common line costs a decrement rather than a call through the
+// dropped. The budget is the lines that the keyboard said need no test, so
+// that the common line costs a decrement rather than a call through the
 // interface.
-void take_key(run_state& run, std::uint32_t& quiet) {
-  if (quiet > 0) {
-    --quiet;
+void take_key(run_state& run, line_budget& budget) {
+  if (budget.left > 0) {
+    --budget.left;
     return;
   }
   keyboard_port& keyboard = run.sys.keyboard;
   if (!keyboard.key_pressed()) {
-    quiet = keyboard.quiet_lines();
+    budget.left = keyboard.quiet_lines();
     return;
   }
   check_stop_signal(run);
@@ -29,15 +29,15 @@ void take_key(run_state& run, std::uint32_t& quiet) {
 
 }  // namespace
 
-void pass_lines(run_state& run, std::uint32_t& quiet, std::uint32_t lines) {
+void spend_line_budget(run_state& run, line_budget& budget, std::uint32_t lines) {
   while (lines > 0) {
-    if (quiet >= lines) {
-      quiet -= lines;
+    if (budget.left >= lines) {
+      budget.left -= lines;
       return;
     }
-    lines -= quiet;
-    quiet = 0;
-    take_key(run, quiet);
+    lines -= budget.left;
+    budget.left = 0;
+    take_key(run, budget);
     --lines;
   }
 }

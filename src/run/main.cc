@@ -18,12 +18,17 @@ void run_stages(run_state& run, std::span<const std::string_view> arguments) {
   check_stop_signal(run);
   run.export_reader.reset();
   run.export_file.reset();
+  // Each output is closed behind what all of them wrote before: a write
+  // that failed earlier stops the run as that failure.
+  settle_outputs(run);
   if (!run.pages.close()) {
     stop_on_report_write_error(run);
   }
+  settle_outputs(run);
   if (!run.csv.close()) {
     stop_on_csv_write_error(run);
   }
+  settle_outputs(run);
   if (!run.html.close()) {
     stop_on_html_write_error(run);
   }

@@ -11,7 +11,10 @@
 #include "tolb/key_test.h"
 #include "tolb/messages.h"
 #include "tolb/page_control.h"
+#include "tolb/payee_list.h"
 #include "tolb/pipeline.h"
+#include "tolb/progress.h"
+#include "tolb/record_apply.h"
 #include "tolb/record_book.h"
 #include "tolb/region_scan.h"
 #include "tolb/thread_policy.h"
@@ -19,20 +22,53 @@
 namespace tolb {
 namespace {
 
+// A date line of the export: the first gives the report period its start,
+// the last its end.
+void take_date(run_state& run, std::string_view date) {
+  if (!run.first_date_taken) {
+    run.first_date.assign(date);
+    run.first_date_taken = true;
+  }
+  run.last_date.assign(date);
+}
+
+// The book applied from its start, the run doing between the analysis's
+// calls what they came back for.
+void apply_book(run_state& run, const record_book& book, line_budget& budget) {
+  book_place place;
+  for (;;) {
+    book_return back = apply_record_book(run, book, place, budget);
+    // A write latched as failed on the way stops the run before anything
+    // else it comes back for.
+    stop_on_latched_failure(run);
+    switch (back.event) {
+      case book_event::done:
+      case book_event::output_failed:
+        return;
+      case book_event::key_test_due:
+        spend_line_budget(run, budget, back.lines);
+        break;
+      case book_event::progress_due:
+        show_progress(run);
+        break;
+      case book_event::payee_memory:
+        place.memory_given = give_back_helpers(run);
+        break;
+      case book_event::no_memory:
+        stop_no_memory(run);
+    }
+  }
+}
+
 // The run's own side of the line actions: the dates and amounts go straight
 // into the run, and a finished record is applied at once, its lines tested
 // for a key and counted first, as a book's records are.
 struct run_sink {
   run_state& run;
-  std::uint32_t& quiet;
+  line_budget& budget;
+  lone_record_book lone;
 
-  void date_line(std::string_view date) {
-    if (!run.first_date_taken) {
-      run.first_date.assign(date);
-      run.first_date_taken = true;
-    }
-    run.last_date.assign(date);
-  }
+  void date_line(std::string_view date) { take_date(run, date); }
   void amount_line(bool debit, float amount) {
     run_totals& totals = run.totals;
     if (debit) {
@@ -56,17 +92,18 @@ void start_scan(run_state& run) {
 }
 
 bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars) {
-  pass_lines(run, quiet, lines);
+  spend_line_budget(run, budget, lines);
   run.totals.chars_read += chars;
-  end_of_record(run);
+  apply_book(run, lone.make(run), budget);
+  run.record.reset();
   return true;
 }
 
 // The records of a region taken apart ahead, applied as their lines would
 // have been read, then the region's amounts and dates. Those are wanted only
 // by the summary, which a stop in between never reaches.
-void apply_region(run_state& run, const export_region& region, std::uint32_t& quiet) {
-  apply_record_book(run, region.book, quiet);
+void apply_region(run_state& run, const export_region& region, line_budget& budget) {
+  apply_book(run, region.book, budget);
   // The sums in order, kept in registers rather than in the run's memory,
   // where every addition would wait on the store of the one before.
   run_totals& totals = run.totals;
@@ -86,10 +123,9 @@ void apply_region(run_state& run, const export_region& region, std::uint32_t& qu
   totals.debit_total = debit_total;
   totals.debit_count += debits;
   totals.credit_count += static_cast<std::int64_t>(region.amount_count) - debits;
-  run_sink sink{run, quiet};
   if (region.has_date) {
-    sink.date_line(region.first_date);
-    sink.date_line(region.last_date);
+    take_date(run, region.first_date);
+    take_date(run, region.last_date);
   }
 }
 
@@ -156,7 +192,7 @@ bool take_pieces(line_cutter& cutter, record_builder<qif_record>& builder, run_s
 // The record left unfinished where the data ends: its lines were read, so
 // they are tested for a key and counted.
 void end_unfinished(run_sink& sink, const record_builder<qif_record>& builder) {
-  pass_lines(sink.run, sink.quiet, builder.counts().lines);
+  spend_line_budget(sink.run, sink.budget, builder.counts().lines);
   sink.run.totals.chars_read += builder.counts().chars;
 }
 
@@ -168,8 +204,8 @@ void end_unfinished(run_sink& sink, const record_builder<qif_record>& builder) {
 void scan_records(run_state& run) {
   pipeline_scope blocks(run, workers_for(run));
   block_source& source = blocks.source();
-  std::uint32_t quiet_lines = 0;
-  run_sink sink{run, quiet_lines};
+  line_budget budget;
+  run_sink sink{run, budget, {}};
   record_builder<qif_record> builder(run.record);
   line_cutter cutter;
   for (;;) {
@@ -192,7 +228,7 @@ void scan_records(run_state& run) {
     if (region == nullptr) {
       continue;
     }
-    apply_region(run, *region, quiet_lines);
+    apply_region(run, *region, budget);
     if (region->complete) {
       const record_carry& tail = *region->tail;
       run.record = tail.record;
@@ -220,6 +256,28 @@ void scan_export(run_state& run) {
   start_scan(run);
   scan_records(run);
   finish_totals(run);
+}
+
+void finish_totals(run_state& run) {
+  close_last_month(run);
+  // What the outputs wrote before the end text must have reached their files.
+  settle_outputs(run);
+  run.sys.console.show_end_text("-Done!");
+  begin_summary(run);
+  payee_list listing;
+  if (!listing.memory_allowed(run)) {
+    stop_no_memory(run);
+  }
+  // What the helpers hold may make the difference: the rooms are tried
+  // once more once they have given it back.
+  if (!listing.take_rooms(run)) {
+    stop_on_latched_failure(run);
+    if (!give_back_helpers(run) || !listing.take_rooms(run)) {
+      stop_no_memory(run);
+    }
+  }
+  listing.write(run);
+  end_summary(run);
 }
 
 }  // namespace tolb

@@ -47,26 +47,21 @@ void settle_outputs(run_state& run) {
   if (run.stopping) {
     return;
   }
-  for (buffered_output* output : run.outputs) {
-    output->settle();
+  run.outputs.settle();
+  if (const buffered_output* failed = run.outputs.take_failure()) {
+    stop_on_failed_write(run, *failed);
   }
 }
 
-// Once a write has failed nothing more is written to any output (but the
-// page's notice that it is cut short), so the files hold what they held at
-// the failure, whenever it was noticed.
-void discard_outputs(run_state& run) {
-  for (buffered_output* output : run.outputs) {
-    output->discard();
+void stop_on_latched_failure(run_state& run) {
+  if (run.outputs.failure_pending()) {
+    settle_outputs(run);
   }
 }
 
 bool give_back_helpers(run_state& run) {
   bool given = run.helpers != nullptr && run.helpers->give_back();
-  for (buffered_output* output : run.outputs) {
-    given = output->write_alone() || given;
-  }
-  return given;
+  return run.outputs.write_alone() || given;
 }
 
 void stop_on_export_read_error(run_state& run) {
@@ -90,7 +85,10 @@ namespace {
   // The page is the one output that says what it is: it is let go with its
   // notice before the others are given up as they stand.
   run.html.let_go_cut_short();
-  discard_outputs(run);
+  // Once a write has failed nothing more is written to any output (but the
+  // page's notice that it is cut short), so the files hold what they held
+  // at the failure, whenever it was noticed.
+  run.outputs.discard();
   console_print(run, "\r\nError: Cannot write %s '%s'", kind, name.c_str());
   stop_on_error(run);
 }
@@ -107,6 +105,16 @@ void stop_on_html_write_error(run_state& run) {
 
 void stop_on_report_write_error(run_state& run) {
   stop_on_write_error(run, "output report file", run.report_name);
+}
+
+void stop_on_failed_write(run_state& run, const buffered_output& output) {
+  if (&output == &run.csv) {
+    stop_on_csv_write_error(run);
+  }
+  if (&output == &run.html) {
+    stop_on_html_write_error(run);
+  }
+  stop_on_report_write_error(run);
 }
 
 }  // namespace tolb

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "fake_run_calls.h"
 #include "report_run.h"
 #include "tolb/analysis.h"
 
@@ -44,9 +43,8 @@ std::string subtotal_lines(const std::string& figures) {
 
 TEST(print_month_total, worked_figures_line) {
   testing::fake_platform fake;
-  testing::fake_run_calls calls;
-  analysis_state run(fake.services, calls);
-  run.pages.attach(fake.files.open_report("r").file, nullptr);
+  analysis_state run(fake.services);
+  run.pages.attach(fake.files.open_report("r").file);
   print_month_total(run, " 1/93", 1234.5f, 25);
   print_month_total(run, "1/93", 0.0f, 0);
   run.extra_rate = true;

@@ -144,11 +144,10 @@ struct page_fixture : ::testing::Test {
   run_totals totals;
   payment_marks marks;
   report_period period;
-  bool failed = false;
 
   void SetUp() override {
     report_open_result opened = files.open_further_output("p.html");
-    page->attach(std::move(opened.file), [this] { failed = true; });
+    page->attach(std::move(opened.file));
     page->begin("a<b>\"c\".qif");
     period.run_date = {2026, 3, 4};
     period.first_iso = "1993-01-15";
@@ -227,7 +226,7 @@ TEST_F(page_fixture, holds_no_script_no_other_host_and_escapes_names) {
                       "class=\"date\">1993-02-15</span>, 32 days"),
             std::string::npos);
   EXPECT_NE(html.find("2026-03-04"), std::string::npos);
-  EXPECT_FALSE(failed);
+  EXPECT_FALSE(page->failed());
 }
 
 TEST_F(page_fixture, headline_parts_make_the_listings_total_and_starting_values_show_as_none) {
@@ -260,7 +259,7 @@ TEST_F(page_fixture, names_the_marks_and_the_fee_rate_caution) {
 
   testing::fake_files more;
   html_page marked;
-  marked.attach(more.open_further_output("q.html").file, [] {});
+  marked.attach(more.open_further_output("q.html").file);
   marked.begin("x.qif");
   marks.add("EFT");
   marks.add("BILL<PAY>");
@@ -310,7 +309,7 @@ TEST_F(page_fixture, months_chart_shows_quarters_past_36_months_and_years_past_1
     SCOPED_TRACE(c.months);
     testing::fake_files more;
     html_page long_page;
-    long_page.attach(more.open_further_output("q.html").file, [] {});
+    long_page.attach(more.open_further_output("q.html").file);
     long_page.begin("x.qif");
     int first_year = c.months == 1200 ? 1950 : 1980;
     for (int i = 0; i < c.months; ++i) {

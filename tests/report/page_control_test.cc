@@ -47,7 +47,7 @@ struct report_under_test {
 
   report_under_test() {
     pages.clock = &fake.clock;
-    pages.attach(fake.files.open_report("r").file, nullptr);
+    pages.attach(fake.files.open_report("r").file);
   }
   std::string text() {
     pages.close();

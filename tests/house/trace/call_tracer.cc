@@ -74,17 +74,20 @@ std::uint32_t this_thread() {
   return t_thread;
 }
 
-bool holds_mark(const void* data, std::size_t size) {
+bool holds_text(const void* data, std::size_t size) {
   if (g_mark_size == 0 || size < g_mark_size) {
     return false;
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
   const auto first = static_cast<unsigned char>(g_mark[0]);
   for (std::size_t i = 0; i + g_mark_size <= size; ++i) {
-    if (bytes[i] != first) continue;
+    if (bytes[i] != first)
+      continue;
     std::size_t k = 1;
-    while (k < g_mark_size && bytes[i + k] == static_cast<unsigned char>(g_mark[k])) ++k;
-    if (k == g_mark_size) return true;
+    while (k < g_mark_size && bytes[i + k] == static_cast<unsigned char>(g_mark[k]))
+      ++k;
+    if (k == g_mark_size)
+      return true;
   }
   return false;
 }
@@ -120,7 +123,8 @@ void look_at_watch() {
     return;
   }
   for (std::size_t i = 0; i < size; ++i) {
-    if (at[i] != static_cast<unsigned char>(g_mark[i])) return;
+    if (at[i] != static_cast<unsigned char>(g_mark[i]))
+      return;
   }
   g_watch = nullptr;
   keep_data(k_watch, at, size, 0);
@@ -129,7 +133,8 @@ void look_at_watch() {
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     long done = ::syscall(SYS_write, fd, data, size);
-    if (done <= 0) return;
+    if (done <= 0)
+      return;
     data += done;
     size -= static_cast<std::size_t>(done);
   }
@@ -172,7 +177,8 @@ __attribute__((destructor)) static void tolb_trace_end() {
   std::size_t taken = g_taken.load();
   g_slots[0] = slot{taken, 0, 0};
   std::size_t kept = taken < g_room ? taken : g_room;
-  int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, g_file, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  int fd =
+      static_cast<int>(::syscall(SYS_openat, AT_FDCWD, g_file, O_WRONLY | O_CREAT | O_TRUNC, 0644));
   if (fd < 0) {
     return;
   }
@@ -181,13 +187,15 @@ __attribute__((destructor)) static void tolb_trace_end() {
 }
 
 void __cyg_profile_func_enter(void* fn, void*) {
-  if (!g_on) return;
+  if (!g_on)
+    return;
   look_at_watch();
   keep(k_enter, reinterpret_cast<std::uint64_t>(fn));
 }
 
 void __cyg_profile_func_exit(void* fn, void*) {
-  if (!g_on) return;
+  if (!g_on)
+    return;
   look_at_watch();
   keep(k_exit, reinterpret_cast<std::uint64_t>(fn));
 }
@@ -195,19 +203,21 @@ void __cyg_profile_func_exit(void* fn, void*) {
 ssize_t read(int fd, void* buffer, size_t size) {
   long got = ::syscall(SYS_read, fd, buffer, size);
   if (g_on && got > 0) {
-    unsigned marked = holds_mark(buffer, static_cast<std::size_t>(got)) ? 0x80000000u : 0;
+    unsigned marked = holds_text(buffer, static_cast<std::size_t>(got)) ? 0x80000000u : 0;
     keep_data(k_read, buffer, static_cast<std::size_t>(got),
               static_cast<int>(static_cast<unsigned>(fd) | marked));
   }
   return got;
 }
 
-ssize_t __read_chk(int fd, void* buffer, size_t size, size_t) { return read(fd, buffer, size); }
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t) {
+  return read(fd, buffer, size);
+}
 
 ssize_t write(int fd, const void* data, size_t size) {
   if (g_on) {
     // The high bit of the descriptor: the bytes hold the mark.
-    unsigned marked = holds_mark(data, size) ? 0x80000000u : 0;
+    unsigned marked = holds_text(data, size) ? 0x80000000u : 0;
     keep_data(k_write, data, size, static_cast<int>(static_cast<unsigned>(fd) | marked));
   }
   return ::syscall(SYS_write, fd, data, size);

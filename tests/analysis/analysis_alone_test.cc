@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The analysis works on its own state and reaches the run only through its
-// calls: a run as the analysis sees it is enough for a whole report.
+// The analysis works on its own state and comes back to the run for what
+// only the run does: a run as the analysis sees it is enough for a whole
+// report.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fake_platform.h"
-#include "fake_run_calls.h"
+#include "fake_run_loop.h"
 #include "tolb/analysis.h"
 #include "tolb/messages.h"
 
@@ -15,10 +16,10 @@ namespace {
 
 struct analysis_alone {
   testing::fake_platform fake;
-  testing::fake_run_calls calls;
-  analysis_state state{fake.services, calls};
+  testing::fake_run_loop loop;
+  analysis_state state{fake.services};
 
-  analysis_alone() { state.pages.attach(fake.files.open_report("r").file, nullptr); }
+  analysis_alone() { state.pages.attach(fake.files.open_report("r").file); }
 
   // Ends one payment of $10 to `payee` on `date`, as the scan would after
   // its lines.
@@ -28,20 +29,20 @@ struct analysis_alone {
     state.record.payee.assign(payee);
     state.record.amount = 10.0f;
     state.record.amount_text.assign("-10.00");
-    end_of_record(state);
+    loop.end_record(state);
   }
 };
 
-TEST(run_calls, the_analysis_asks_for_the_progress_figure_and_the_end_mark) {
+TEST(analysis_alone, comes_back_for_the_progress_figure_and_the_end_mark) {
   analysis_alone run;
   for (int i = 0; i < 120; ++i) {
     run.payment(i < 60 ? " 1/ 5/93" : " 2/ 5/93", i % 2 == 0 ? "POWER CO" : "GAS CO");
   }
-  EXPECT_EQ(run.calls.progress_shown, 2);
-  EXPECT_TRUE(run.calls.end_marks.empty());
-  finish_totals(run.state);
+  EXPECT_EQ(run.loop.progress_shown, 2);
+  EXPECT_TRUE(run.loop.end_marks.empty());
+  run.loop.finish(run.state);
   run.state.pages.close();
-  EXPECT_EQ(run.calls.end_marks, std::vector<std::string>{"-Done!"});
+  EXPECT_EQ(run.loop.end_marks, std::vector<std::string>{"-Done!"});
   std::string report = run.fake.report("r");
   EXPECT_NE(report.find(" 1/93   $   600.00    Pymts:  60"), std::string::npos);
   EXPECT_NE(report.find(" 2/93   $   600.00    Pymts:  60"), std::string::npos);
@@ -52,7 +53,7 @@ TEST(run_calls, the_analysis_asks_for_the_progress_figure_and_the_end_mark) {
   EXPECT_EQ(report.back(), '\f');
 }
 
-TEST(run_calls, a_payee_without_memory_is_the_run_s_stop) {
+TEST(analysis_alone, a_payee_without_memory_is_the_run_s_stop) {
   analysis_alone run;
   run.fake.memory.fail_node_at = 1;
   try {
