@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console_text.h"
-#include "fake_platform.h"
+#include "support/console_text.h"
+#include "support/fake_platform.h"
 
 namespace tolb::fuzzing {
 namespace {

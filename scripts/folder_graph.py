@@ -5,10 +5,11 @@
 uses allowed (ALLOWED below).
 
 A header in include/tolb/ counts with the folder whose .cc file shares its
-name (dates.h with src/analysis, as src/analysis/dates.cc defines it); a
-header there that no .cc shares its name with counts as include/, the
-shared declarations. A header a folder keeps to itself lives in the folder
-(src/input/record_builder.h, included as "input/record_builder.h") and
+name (dates.h with src/analysis, as src/analysis/dates.cc defines it), or,
+when no .cc shares its name, with the one folder whose headers it builds
+on (record_lines.h with src/input, as it uses amount_text.h); any other
+header there counts as include/, the shared declarations. A header a folder keeps to itself lives in the folder
+(src/run/record_builder.h, included as "run/record_builder.h") and
 counts with it. src/platform/posix and src/platform/win32 count as
 src/platform.
 
@@ -89,6 +90,20 @@ def collect(root):
             stem = os.path.basename(rel)[:-2]
             folders = {folder_of_source(s) for s in sources.get(stem, [])}
             owner[rel] = folders.pop() if len(folders) == 1 else "include"
+    # A header with no .cc of its own that builds on the headers of one
+    # folder alone (the line actions on amount_text.h) is that folder's.
+    changed = True
+    while changed:
+        changed = False
+        for rel, folder in owner.items():
+            if folder != "include" or os.path.basename(rel)[:-2] in sources:
+                continue
+            used = {folder_of(t, owner) for t in
+                    (resolve(i, rel, files) for i in files[rel]) if t is not None}
+            used.discard("include")
+            if len(used) == 1:
+                owner[rel] = used.pop()
+                changed = True
     return files, owner
 
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "run/progress.h"
+#include "run/region_scan.h"
+#include "run/run_state.h"
+#include "run/scan.h"
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
 #include "tolb/export_stream.h"
 #include "tolb/platform.h"
-#include "tolb/progress.h"
 #include "tolb/record_apply.h"
-#include "tolb/region_scan.h"
-#include "tolb/run_state.h"
-#include "tolb/scan.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "report/html_charts.h"
+#include "report/html_figures.h"
 #include "tolb/buffered_output.h"
-#include "tolb/html_charts.h"
-#include "tolb/html_figures.h"
 #include "tolb/report_figures.h"
 
 namespace tolb {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <new>
 
-#include "input/record_lines.h"
 #include "tolb/payment_marks.h"
+#include "tolb/record_lines.h"
 
 namespace tolb {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "background_output.h"
+#include "platform/background_output.h"
 
 #include <condition_variable>
 #include <cstring>

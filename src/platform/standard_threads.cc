@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/standard_threads.h"
+#include "platform/standard_threads.h"
 
 #include <new>
 #include <system_error>

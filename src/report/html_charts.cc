@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/html_charts.h"
+#include "report/html_charts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
-#include "tolb/html_figures.h"
+#include "report/html_figures.h"
 
 namespace tolb {
 namespace {

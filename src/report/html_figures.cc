@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/html_figures.h"
+#include "report/html_figures.h"
 
 #include <cmath>
 #include <cstdio>

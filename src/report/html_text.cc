@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/html_text.h"
+#include "report/html_text.h"
 
 #include "tolb/utf8.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/banner.h"
+#include "run/banner.h"
 
 #include <string>
 
-#include "tolb/messages.h"
+#include "run/messages.h"
 
 namespace tolb {
 namespace {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/command_line.h"
+#include "run/command_line.h"
 
 #include <array>
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "tolb/banner.h"
+#include "run/banner.h"
+#include "run/messages.h"
 #include "tolb/csv_printer.h"
 #include "tolb/export_check.h"
-#include "tolb/messages.h"
 
 namespace tolb {
 namespace {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The key test of the scan: one key at most for each line read.
-#include "tolb/key_test.h"
+#include "run/key_test.h"
 
-#include "tolb/messages.h"
+#include "run/messages.h"
 
 namespace tolb {
 namespace {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/main.h"
+#include "run/main.h"
 
 #include <new>
 
+#include "run/command_line.h"
+#include "run/messages.h"
+#include "run/scan.h"
 #include "tolb/analysis.h"
-#include "tolb/command_line.h"
 #include "tolb/dates.h"
-#include "tolb/messages.h"
-#include "tolb/scan.h"
 
 namespace tolb {
 namespace {

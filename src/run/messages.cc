@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/messages.h"
+#include "run/messages.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,14 +2,14 @@
 // The pipeline as the run sees it: the blocks handed out in order, taken
 // apart by the run itself when no worker has done so, and the run going on
 // alone when memory runs out.
-#include "tolb/pipeline.h"
+#include "run/pipeline.h"
 
 #include <new>
 
-#include "pipeline_reads.h"
-#include "pipeline_ring.h"
-#include "pipeline_slot.h"
-#include "pipeline_workers.h"
+#include "run/pipeline_reads.h"
+#include "run/pipeline_ring.h"
+#include "run/pipeline_slot.h"
+#include "run/pipeline_workers.h"
 
 namespace tolb {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pipeline_reads.h"
+#include "run/pipeline_reads.h"
 
 #include <cstring>
 

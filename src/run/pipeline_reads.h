@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "pipeline_slot.h"
+#include "run/pipeline_slot.h"
 #include "tolb/platform.h"
 
 namespace tolb {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pipeline_ring.h"
+#include "run/pipeline_ring.h"
 
 #include <new>
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "pipeline_slot.h"
+#include "run/pipeline_slot.h"
 #include "tolb/platform.h"
 
 namespace tolb {

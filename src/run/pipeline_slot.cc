@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pipeline_slot.h"
+#include "run/pipeline_slot.h"
 
 #include <type_traits>
 

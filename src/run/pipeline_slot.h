@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "run/pipeline.h"
+#include "run/region_scan.h"
 #include "tolb/large_block.h"
-#include "tolb/pipeline.h"
-#include "tolb/region_scan.h"
 
 namespace tolb {
 

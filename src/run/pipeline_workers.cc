@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "pipeline_workers.h"
+#include "run/pipeline_workers.h"
 
 #include <algorithm>
 #include <new>

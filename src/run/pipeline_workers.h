@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline_reads.h"
-#include "pipeline_ring.h"
-#include "tolb/pipeline.h"
+#include "run/pipeline.h"
+#include "run/pipeline_reads.h"
+#include "run/pipeline_ring.h"
 #include "tolb/platform.h"
 
 namespace tolb {

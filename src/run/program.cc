@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolb/main.h"
+#include "run/main.h"
 #ifdef _WIN32
 #include "tolb/win32_platform.h"
 #else

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The progress figure of the scan on the console.
-#include "tolb/progress.h"
+#include "run/progress.h"
 
 #include <charconv>
 #include <cstdio>
 #include <system_error>
 
-#include "tolb/messages.h"
+#include "run/messages.h"
 #include "tolb/report_pages.h"
 
 namespace tolb {

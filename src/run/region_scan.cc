@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/region_scan.h"
+#include "run/region_scan.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "input/record_builder.h"
+#include "run/record_builder.h"
 #include "tolb/plain_line.h"
 
 namespace tolb {

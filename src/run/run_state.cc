@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/run_state.h"
+#include "run/run_state.h"
 
 namespace tolb {
 

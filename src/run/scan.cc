@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/scan.h"
+#include "run/scan.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "input/record_builder.h"
+#include "run/command_line.h"
+#include "run/key_test.h"
+#include "run/messages.h"
+#include "run/pipeline.h"
+#include "run/progress.h"
+#include "run/record_builder.h"
+#include "run/region_scan.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
-#include "tolb/command_line.h"
-#include "tolb/key_test.h"
-#include "tolb/messages.h"
 #include "tolb/page_control.h"
 #include "tolb/payee_list.h"
-#include "tolb/pipeline.h"
-#include "tolb/progress.h"
 #include "tolb/record_apply.h"
 #include "tolb/record_book.h"
-#include "tolb/region_scan.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb {

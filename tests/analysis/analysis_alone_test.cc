@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "fake_platform.h"
-#include "fake_run_loop.h"
+#include "run/messages.h"
+#include "support/fake_platform.h"
+#include "support/fake_run_loop.h"
 #include "tolb/analysis.h"
-#include "tolb/messages.h"
 
 namespace tolb {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "report_run.h"
+#include "support/report_run.h"
 #include "tolb/analysis.h"
 #include "tolb/record_book.h"
 

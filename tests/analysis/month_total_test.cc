@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report_run.h"
+#include "support/report_run.h"
 #include "tolb/analysis.h"
 
 namespace tolb {

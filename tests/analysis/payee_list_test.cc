@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report_run.h"
-#include "tolb/messages.h"
+#include "run/messages.h"
+#include "support/report_run.h"
 
 namespace tolb {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "report_run.h"
+#include "support/report_run.h"
 
 namespace tolb {
 namespace {

@@ -3,9 +3,9 @@
 """The folders of the sources depend one way and as the table of allowed
 uses says: scripts/folder_graph.py finds no circle and no use outside the
 table in the tree, and finds those planted in small trees of its own. Its
-checks of the include style and of #if are tried on planted trees too; on
-the tree they are enforced only with --strict (folder_graph_test.py
---strict)."""
+checks of the include style, the headers' places and #if are tried on
+planted trees too; on the tree they are enforced with --strict, as CTest
+runs it."""
 
 import os
 import subprocess

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fake_platform.h"
-#include "tolb/messages.h"
-#include "tolb/run_state.h"
+#include "run/messages.h"
+#include "run/run_state.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

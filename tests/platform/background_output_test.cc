@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "../../src/platform/background_output.h"
+#include "platform/background_output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tolb/standard_threads.h"
+#include "platform/standard_threads.h"
 
 namespace tolb {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "posix_parts.h"
-#include "posix_terminal.h"
+#include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_terminal.h"
 
 namespace tolb::posix {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console_text.h"
-#include "fake_platform.h"
-#include "tolb/messages.h"
+#include "run/messages.h"
+#include "support/console_text.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "fake_platform.h"
-#include "tolb/html_figures.h"
-#include "tolb/html_text.h"
-#include "tolb/run_state.h"
+#include "report/html_figures.h"
+#include "report/html_text.h"
+#include "run/run_state.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

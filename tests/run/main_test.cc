@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "fake_platform.h"
-#include "tolb/messages.h"
+#include "run/messages.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

@@ -3,7 +3,7 @@
 // whoever reads and takes it apart: the reads one at a time and in order,
 // none after the file ended or failed, and once the helpers are given back
 // the blocks they read ahead are read again from where the run is.
-#include "tolb/pipeline.h"
+#include "run/pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
-#include "tolb/standard_threads.h"
+#include "platform/standard_threads.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

@@ -3,7 +3,7 @@
 // of its amounts runs out, in the middle of a record or at its end, the
 // region ends behind the last record its book holds, with the amounts and
 // dates of those records only, and leaves the rest of the block to the run.
-#include "tolb/region_scan.h"
+#include "run/region_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "run/scan.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "fake_platform.h"
-#include "tolb/command_line.h"
-#include "tolb/messages.h"
-#include "tolb/scan.h"
+#include "run/command_line.h"
+#include "run/messages.h"
+#include "support/fake_platform.h"
 
 namespace tolb {
 namespace {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "fake_platform.h"
+#include "support/fake_platform.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tolb/main.h"
+#include "run/main.h"
 
 namespace tolb::testing {
 namespace {
@@ -132,7 +132,7 @@ std::string export_text(std::initializer_list<std::string_view> lines) {
 
 }  // namespace tolb::testing
 
-#include "report_run.h"
+#include "support/report_run.h"
 
 namespace tolb::testing {
 

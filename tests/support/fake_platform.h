@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_threads.h"
 #include "tolb/platform.h"
-#include "tolb/standard_threads.h"
 
 namespace tolb::testing {
 

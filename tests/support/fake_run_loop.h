@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "run/messages.h"
 #include "tolb/analysis.h"
-#include "tolb/messages.h"
 #include "tolb/payee_list.h"
 #include "tolb/record_apply.h"
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "win32_parts.h"
+#include "platform/win32/win32_parts.h"
 
 namespace tolb::win32 {
 namespace {

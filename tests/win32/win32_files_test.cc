@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "win32_parts.h"
+#include "platform/win32/win32_parts.h"
 
 namespace tolb::win32 {
 namespace {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "posix_parts.h"
-#include "posix_terminal.h"
+#include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_terminal.h"
 
 namespace tolb::posix {
 namespace {

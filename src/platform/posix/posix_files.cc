@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "../background_output.h"
-#include "posix_parts.h"
-#include "posix_terminal.h"
+#include "platform/background_output.h"
+#include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_terminal.h"
 
 namespace tolb::posix {
 namespace {

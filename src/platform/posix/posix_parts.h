@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "../figure_on_screen.h"
-#include "../key_pacing.h"
+#include "platform/figure_on_screen.h"
+#include "platform/key_pacing.h"
 #include "tolb/platform.h"
 
 namespace tolb {

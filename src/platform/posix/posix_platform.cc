@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "posix_parts.h"
-#include "posix_terminal.h"
+#include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_terminal.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb {

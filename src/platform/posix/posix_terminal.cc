@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

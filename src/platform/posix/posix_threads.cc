@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "posix_parts.h"
+#include "platform/posix/posix_parts.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb::posix {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wide_text.h"
+#include "platform/win32/wide_text.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "wide_text.h"
-#include "win32_parts.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_parts.h"
 
 namespace tolb::win32 {
 namespace {

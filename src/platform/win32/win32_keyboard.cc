@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "win32_parts.h"
+#include "platform/win32/win32_parts.h"
 
 namespace tolb::win32 {
 namespace {

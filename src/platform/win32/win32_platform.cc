@@ -6,10 +6,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "tolb/standard_threads.h"
+#include "platform/standard_threads.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_parts.h"
 #include "tolb/thread_policy.h"
-#include "wide_text.h"
-#include "win32_parts.h"
 
 // After windows.h, which it builds on.
 #include <shellapi.h>

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "run/run_state.h"
 #include "tolb/export_stream.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/platform.h"
-#include "tolb/run_state.h"
 
 namespace tolb {
 

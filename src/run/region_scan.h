@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/record_builder.h"
+#include "run/record_builder.h"
 #include "tolb/line_cutter.h"
 #include "tolb/qif_record.h"
 #include "tolb/record_book.h"

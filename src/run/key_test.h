@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "run/run_state.h"
 #include "tolb/record_apply.h"
-#include "tolb/run_state.h"
 
 namespace tolb {
 

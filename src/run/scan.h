@@ -3,7 +3,7 @@
 // through the pipeline, up to the end of the data and the run's totals.
 #pragma once
 
-#include "tolb/run_state.h"
+#include "run/run_state.h"
 
 namespace tolb {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/record_lines.h"
+#include "tolb/record_lines.h"
 
 namespace tolb {
 

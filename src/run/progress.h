@@ -2,7 +2,7 @@
 // The progress figure of the scan.
 #pragma once
 
-#include "tolb/run_state.h"
+#include "run/run_state.h"
 
 namespace tolb {
 

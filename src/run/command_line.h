@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tolb/run_state.h"
+#include "run/run_state.h"
 
 namespace tolb {
 

@@ -2,7 +2,7 @@
 // The banner, the version lines and the usage screen.
 #pragma once
 
-#include "tolb/run_state.h"
+#include "run/run_state.h"
 
 namespace tolb {
 
