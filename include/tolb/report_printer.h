@@ -60,35 +60,47 @@ inline constexpr std::string_view k_not_found = "<Not Found In Export File>";
 }  // namespace report_layout
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
-inline char* put_payment_line_start(char* to, const detail_row& row) {
+// Its figures come as values, so that a book lays a line out straight from
+// the record's fields, whether or not it keeps the row.
+inline char* put_payment_line_start(char* to, std::string_view date, std::string_view amount,
+                                    std::string_view cleared, std::string_view payee) {
   // The book's room is larger than any line by far.
   constexpr field_room roomy = field_room::roomy;
   to = put_line_feed(to);
-  to = put_right<roomy>(to, row.date, 8);
+  to = put_right<roomy>(to, date, 8);
   *to++ = ' ';
-  to = put_right<roomy>(to, row.amount, 9);
-  to = put_right<roomy>(to, row.cleared, 2);
+  to = put_right<roomy>(to, amount, 9);
+  to = put_right<roomy>(to, cleared, 2);
   to[0] = ' ';
   to[1] = ' ';
-  to = put_left<roomy>(to + 2, row.payee, 27);
+  to = put_left<roomy>(to + 2, payee, 27);
   to[0] = ' ';
   to[1] = ' ';
   return to + 2;
 }
+inline char* put_payment_line_start(char* to, const detail_row& row) {
+  return put_payment_line_start(to, row.date, row.amount, row.cleared, row.payee);
+}
 
-inline char* put_payment_line_rest(char* to, const detail_row& row) {
+// The rest of a payment's line: "<Not Transmitted>" for a pending one, else
+// its transmission data and lead time, or that the export has none.
+inline char* put_payment_line_rest(char* to, payment_class kind, bool has_xmit,
+                                   std::string_view address, std::int16_t lead_time) {
   using namespace report_layout;
-  if (row.kind == payment_class::pending) {
+  if (kind == payment_class::pending) {
     return put_text(to, "<Not Transmitted>");
   }
-  if (!row.has_xmit) {
+  if (!has_xmit) {
     to = put_text(to, k_not_found);
     *to++ = ' ';
     return to;
   }
-  to = put_field<field_room::roomy>(to, row.address);
+  to = put_field<field_room::roomy>(to, address);
   *to++ = ' ';
-  return put_int(to, row.lead_time, 4);
+  return put_int(to, lead_time, 4);
+}
+inline char* put_payment_line_rest(char* to, const detail_row& row) {
+  return put_payment_line_rest(to, row.kind, row.has_xmit, row.address, row.lead_time);
 }
 
 }  // namespace tolb

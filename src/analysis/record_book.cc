@@ -161,43 +161,47 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
       kept.row.amount = {kept.amount, row.amount.size()};
     }
   };
-  // Each field set once, as the rows are many.
+  // The report's lines are laid out from the record's fields; the row that
+  // the CSV file and the page print is filled only for them, each field
+  // once, as the rows are many.
   detail_row row;
-  row.kind = payment_class::transmitted;
-  row.date = record.date;
-  row.amount = record.amount_text;
-  row.cleared = record.cleared;
-  row.payee = record.payee;
-  row.payee_whole = record.payee_whole;
-  row.address_given = false;
-  row.has_xmit = false;
-  row.lead_time = 0;
-  row.iso_date.size = 0;
-  row.transmitted_on.size = 0;
   if (wants_rows) {
+    row.date = record.date;
+    row.amount = record.amount_text;
+    row.cleared = record.cleared;
+    row.payee = record.payee;
+    row.payee_whole = record.payee_whole;
+    row.address_given = false;
+    row.has_xmit = false;
+    row.lead_time = 0;
+    row.transmitted_on.size = 0;
     set_iso_date(row.iso_date, record.date);
   }
   if (classes & k_sent) {
     payment_item& payment =
         put_payment(m_room.payments, m_payments++, record, k_payment_sent, m_room.payee_key);
-    row.kind = payment_class::transmitted;
-    to = put_payment_line_start(to, row);
+    to = put_payment_line_start(to, record.date, record.amount_text, record.cleared, record.payee);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    if (looks_like_xmit_data(record.address)) {
+    bool has_xmit = looks_like_xmit_data(record.address);
+    if (has_xmit) {
       payment.kind |= k_payment_has_xmit;
       payment.lead_time = lead_time_of(record);
-      row.has_xmit = true;
-      row.lead_time = payment.lead_time;
-      row.address = record.address;
-      if (wants_rows) {
+    }
+    to = put_payment_line_rest(to, payment_class::transmitted, has_xmit, record.address,
+                               payment.lead_time);
+    end_line();
+    if (wants_rows) {
+      row.kind = payment_class::transmitted;
+      if (has_xmit) {
+        row.has_xmit = true;
+        row.lead_time = payment.lead_time;
+        row.address = record.address;
         row.confirmation = first_word(record.address);
         set_iso_date(row.transmitted_on, rest_after_first_word(record.address).substr(0, 15));
       }
+      hand_on_row(row);
+      row.has_xmit = false;
     }
-    to = put_payment_line_rest(to, row);
-    end_line();
-    hand_on_row(row);
-    row.has_xmit = false;
     m_month_total += payment.amount;
     ++m_month_count;
   }
@@ -205,16 +209,22 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     payment_item& payment =
         put_payment(m_room.payments, m_payments++, record, k_payment_pending, m_room.payee_key);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    row.kind = payment_class::pending;
-    to = put_payment_line_start(to, row);
-    to = put_payment_line_rest(to, row);
+    to = put_payment_line_start(to, record.date, record.amount_text, record.cleared, record.payee);
+    to = put_payment_line_rest(to, payment_class::pending, false, record.address, 0);
     end_line();
-    hand_on_row(row);
+    if (wants_rows) {
+      row.kind = payment_class::pending;
+      hand_on_row(row);
+    }
     m_month_total += payment.amount;
     ++m_month_count;
   }
   if (classes & k_stopped) {
     row.kind = payment_class::stopped;
+    row.date = record.date;
+    row.cleared = record.cleared;
+    row.payee = record.payee;
+    row.payee_whole = record.payee_whole;
     row.amount = "0.00";
     row.stop_note = record.stop_note;
     row.address = record.address;
