@@ -71,7 +71,7 @@ std::vector<std::string_view> take_options(run_state& run,
       run.html_asked = true;
       run.html_path = value;
       run.html_name = upper_cased(value);
-    } else if (!run.marks.add(value)) {
+    } else if (!run.settings.marks.add(value)) {
       stop_with_usage(run);
     }
     at += 2;
@@ -123,8 +123,8 @@ void show_check_words(run_state& run, const std::vector<check_word>& words) {
 // The export must be a bank account's register holding electronic
 // payments; the stream is left behind its header.
 void check_export(run_state& run) {
-  export_check_result result = check_export_file(*run.export_reader, run.marks);
-  run.totals.chars_read += result.chars_read;
+  export_check_result result = check_export_file(*run.export_reader, run.settings.marks);
+  count_chars(run.tally, result.chars_read);
   switch (result.verdict) {
     case export_verdict::bank_export:
       return;
@@ -157,13 +157,13 @@ void settle_report_name(run_state& run, std::span<const std::string_view> argume
   if (arguments.size() == 2) {
     use_default_report(run);
   } else if (arguments.size() == 3 && is_rate_option(arguments[2])) {
-    run.extra_rate = true;
+    run.settings.extra_rate = true;
     show_message(run, MSG_EXTRA_RATE);
     use_default_report(run);
   } else if (arguments.size() == 3) {
     use_given_report(run, arguments[2]);
   } else if (is_rate_option(arguments[3])) {
-    run.extra_rate = true;
+    run.settings.extra_rate = true;
     use_given_report(run, arguments[2]);
     show_message(run, MSG_EXTRA_RATE);
   } else {
@@ -342,9 +342,9 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
     ask_before_overwrite(run, run.html_path, run.html_name);
   }
   std::vector<output_plan> outputs{
-      {"output report file", run.report_path, run.report_name, run.pages}};
+      {"output report file", run.report_path, run.report_name, run.report.pages}};
   if (csv) {
-    outputs.push_back({"CSV file", run.csv_path, run.csv_name, run.csv, true});
+    outputs.push_back({"CSV file", run.csv_path, run.csv_name, run.report.csv, true});
   }
   if (html) {
     outputs.push_back({"HTML file", run.html_path, run.html_name, run.html});
@@ -352,12 +352,12 @@ void open_report_files(run_state& run, std::span<const std::string_view> given) 
   }
   open_outputs(run, outputs);
   if (csv) {
-    run.csv.write(k_csv_header);
+    run.report.csv.write(k_csv_header);
   }
   if (html) {
     run.html.begin(run.export_path);
-    run.figures = &run.html;
-    run.page_rows_wanted.store(true, std::memory_order_relaxed);
+    run.report.figures = &run.html;
+    run.report.page_rows_wanted.store(true, std::memory_order_relaxed);
     // The page's head, with its notice that it is cut short, is in its file
     // before any other output writes out a block: a write that fails later
     // stops every output, and the page then still says what it is.

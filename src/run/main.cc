@@ -21,19 +21,19 @@ void run_stages(run_state& run, std::span<const std::string_view> arguments) {
   // Each output is closed behind what all of them wrote before: a write
   // that failed earlier stops the run as that failure.
   settle_outputs(run);
-  if (!run.pages.close()) {
+  if (!run.report.pages.close()) {
     stop_on_report_write_error(run);
   }
   settle_outputs(run);
-  if (!run.csv.close()) {
+  if (!run.report.csv.close()) {
     stop_on_csv_write_error(run);
   }
   settle_outputs(run);
   if (!run.html.close()) {
     stop_on_html_write_error(run);
   }
-  free_payees(run);
-  if (fee_rates_stale(run)) {
+  free_payees(run.ledger);
+  if (fee_rates_stale(run.report.pages)) {
     show_message(run, MSG_RATES_STALE);
   }
   show_message(run, MSG_OUTPUT_NAME);

@@ -12,7 +12,7 @@
 namespace tolb {
 
 void show_progress(run_state& run) {
-  const run_totals& totals = run.totals;
+  const run_totals& totals = run.tally.totals;
   float percent = static_cast<float>(static_cast<double>(totals.chars_read) /
                                      static_cast<double>(totals.input_length) * 100.0);
   // "(%2.0f%%)": to_chars rounds as printf does, and this runs on every 50th

@@ -22,16 +22,6 @@
 namespace tolb {
 namespace {
 
-// A date line of the export: the first gives the report period its start,
-// the last its end.
-void take_date(run_state& run, std::string_view date) {
-  if (!run.first_date_taken) {
-    run.first_date.assign(date);
-    run.first_date_taken = true;
-  }
-  run.last_date.assign(date);
-}
-
 // The book applied from its start, the run doing between the analysis's
 // calls what they came back for.
 void apply_book(run_state& run, const record_book& book, line_budget& budget) {
@@ -61,31 +51,22 @@ void apply_book(run_state& run, const record_book& book, line_budget& budget) {
 }
 
 // The run's own side of the line actions: the dates and amounts go straight
-// into the run, and a finished record is applied at once, its lines tested
+// into the tally, and a finished record is applied at once, its lines tested
 // for a key and counted first, as a book's records are.
 struct run_sink {
   run_state& run;
   line_budget& budget;
   lone_record_book lone;
 
-  void date_line(std::string_view date) { take_date(run, date); }
-  void amount_line(bool debit, float amount) {
-    run_totals& totals = run.totals;
-    if (debit) {
-      ++totals.debit_count;
-      totals.debit_total += amount;
-    } else {
-      ++totals.credit_count;
-      totals.credit_total += amount;
-    }
-  }
+  void date_line(std::string_view date) { take_date(run.tally, date); }
+  void amount_line(bool debit, float amount) { count_amount(run.tally, debit, amount); }
   bool record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars);
 };
 
 void start_scan(run_state& run) {
   run.record = qif_record{};
-  run.totals.input_length = export_file_length(run);
-  count_lines(run.pages, 0);
+  set_input_length(run.tally, export_file_length(run));
+  count_lines(run.report.pages, 0);
   console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
   settle_outputs(run);
   run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
@@ -93,7 +74,7 @@ void start_scan(run_state& run) {
 
 bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars) {
   spend_line_budget(run, budget, lines);
-  run.totals.chars_read += chars;
+  count_chars(run.tally, chars);
   apply_book(run, lone.make(run), budget);
   run.record.reset();
   return true;
@@ -104,28 +85,10 @@ bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t 
 // by the summary, which a stop in between never reaches.
 void apply_region(run_state& run, const export_region& region, line_budget& budget) {
   apply_book(run, region.book, budget);
-  // The sums in order, kept in registers rather than in the run's memory,
-  // where every addition would wait on the store of the one before.
-  run_totals& totals = run.totals;
-  float credit_total = totals.credit_total;
-  float debit_total = totals.debit_total;
-  std::int64_t debits = 0;
-  for (std::size_t i = 0; i < region.amount_count; ++i) {
-    const region_amount& amount = region.amounts[i];
-    if (amount.debit != 0) {
-      debit_total += amount.amount;
-      ++debits;
-    } else {
-      credit_total += amount.amount;
-    }
-  }
-  totals.credit_total = credit_total;
-  totals.debit_total = debit_total;
-  totals.debit_count += debits;
-  totals.credit_count += static_cast<std::int64_t>(region.amount_count) - debits;
+  add_region_amounts(run.tally, region.amounts, region.amount_count);
   if (region.has_date) {
-    take_date(run, region.first_date);
-    take_date(run, region.last_date);
+    take_date(run.tally, region.first_date);
+    take_date(run.tally, region.last_date);
   }
 }
 
@@ -134,8 +97,8 @@ void apply_region(run_state& run, const export_region& region, line_budget& budg
 class pipeline_scope {
  public:
   pipeline_scope(run_state& run, unsigned workers) : m_run(run) {
-    book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open(), run.marks,
-                       &run.page_rows_wanted};
+    book_settings book{run.settings.extra_rate, run.ledger.key(), run.report.csv.is_open(),
+                       run.settings.marks, &run.report.page_rows_wanted};
     std::uint64_t offset = run.export_reader->file_position();
     m_pipeline =
         start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, workers, book);
@@ -165,7 +128,8 @@ class pipeline_scope {
 static_assert(thread_policy::k_least_export_for_workers == 16 * export_stream::block_size);
 
 unsigned workers_for(const run_state& run) {
-  auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(run.totals.input_length, 0));
+  auto length =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(run.tally.totals.input_length, 0));
   return thread_policy::workers_for_export(length, run.sys.least_export_for_workers,
                                            run.sys.scan_workers);
 }
@@ -193,7 +157,7 @@ bool take_pieces(line_cutter& cutter, record_builder<qif_record>& builder, run_s
 // they are tested for a key and counted.
 void end_unfinished(run_sink& sink, const record_builder<qif_record>& builder) {
   spend_line_budget(sink.run, sink.budget, builder.counts().lines);
-  sink.run.totals.chars_read += builder.counts().chars;
+  count_chars(sink.run.tally, builder.counts().chars);
 }
 
 // The records after the header up to the end of the data, block by block:
@@ -259,25 +223,25 @@ void scan_export(run_state& run) {
 }
 
 void finish_totals(run_state& run) {
-  close_last_month(run);
+  close_last_month(run.tally, run.report, run.settings.extra_rate);
   // What the outputs wrote before the end text must have reached their files.
   settle_outputs(run);
   run.sys.console.show_end_text("-Done!");
-  begin_summary(run);
+  begin_summary(run.tally, run.report, run.settings);
   payee_list listing;
-  if (!listing.memory_allowed(run)) {
+  if (!listing.memory_allowed(run.ledger, run.sys.memory)) {
     stop_no_memory(run);
   }
   // What the helpers hold may make the difference: the rooms are tried
   // once more once they have given it back.
-  if (!listing.take_rooms(run)) {
+  if (!listing.take_rooms(run.ledger, run.sys)) {
     stop_on_latched_failure(run);
-    if (!give_back_helpers(run) || !listing.take_rooms(run)) {
+    if (!give_back_helpers(run) || !listing.take_rooms(run.ledger, run.sys)) {
       stop_no_memory(run);
     }
   }
-  listing.write(run);
-  end_summary(run);
+  listing.write(run.ledger, run.tally.totals, run.report);
+  end_summary(run.tally, run.report);
 }
 
 }  // namespace tolb

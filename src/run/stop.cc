@@ -108,7 +108,7 @@ void stop_on_report_write_error(run_state& run) {
 }
 
 void stop_on_failed_write(run_state& run, const buffered_output& output) {
-  if (&output == &run.csv) {
+  if (&output == &run.report.csv) {
     stop_on_csv_write_error(run);
   }
   if (&output == &run.html) {
