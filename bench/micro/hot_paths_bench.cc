@@ -158,7 +158,7 @@ void bm_line_loop(benchmark::State& state) {
   for (auto _ : state) {
     quiet_platform quiet;
     run_state run(quiet.services);
-    run.export_name = "BENCH.QIF";
+    run.names.export_name = "BENCH.QIF";
     run.export_file = std::make_unique<memory_file>(text);
     run.export_reader.emplace(*run.export_file);
     run.report.pages.attach(std::make_unique<discarding_report>());
