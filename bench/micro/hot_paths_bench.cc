@@ -158,10 +158,10 @@ void bm_line_loop(benchmark::State& state) {
   for (auto _ : state) {
     quiet_platform quiet;
     run_state run(quiet.services);
-    run.export_name = "BENCH.QIF";
+    run.names.export_name = "BENCH.QIF";
     run.export_file = std::make_unique<memory_file>(text);
     run.export_reader.emplace(*run.export_file);
-    run.pages.attach(std::make_unique<discarding_report>());
+    run.report.pages.attach(std::make_unique<discarding_report>());
     std::string_view piece;
     run.export_reader->next_piece(piece);  // the header line
     scan_export(run);
@@ -250,8 +250,8 @@ BENCHMARK(bm_quick_day_span);
 void bm_detail_line(benchmark::State& state) {
   quiet_platform quiet;
   run_state run(quiet.services);
-  run.pages.attach(std::make_unique<discarding_report>());
-  run.pages.page_lines = 8;
+  run.report.pages.attach(std::make_unique<discarding_report>());
+  run.report.pages.page_lines = 8;
   lone_record_book lone;
   for (auto _ : state) {
     qif_record& record = run.record;

@@ -19,12 +19,31 @@
 #include "tolb/report_figures.h"
 #include "tolb/report_pages.h"
 #include "tolb/report_rows.h"
-#include "tolb/run_totals.h"
+#include "tolb/tally.h"
 
 namespace tolb {
 
+// The choices a run is made with: the fee plan and the words given with
+// --mark.
+struct analysis_settings {
+  bool extra_rate = false;
+  payment_marks marks;
+};
+
+// What the analysis writes to: the report's pages, the CSV file, and where
+// the report's figures go besides the report (the page, once it is open).
+struct report_outputs {
+  report_pages pages;
+  csv_file csv;
+  report_figures* figures = nullptr;
+  // Whether the page still wants detail rows; read by the helpers as they
+  // make their books.
+  std::atomic<bool> page_rows_wanted{false};
+};
+
 // What the analysis keeps over a run, and the outputs it writes to: made
-// once by the run, which opens the outputs.
+// once by the run, which opens the outputs. Its routines take the parts
+// they use.
 struct analysis_state {
   explicit analysis_state(platform& services);
   analysis_state(const analysis_state&) = delete;
@@ -33,32 +52,10 @@ struct analysis_state {
   // For memory, and the helper threads of the listing.
   platform& sys;
 
-  // The fee plan and the words given with --mark.
-  bool extra_rate = false;
-  payment_marks marks;
-
-  report_pages pages;
-  csv_file csv;
-  // Where the report's figures go besides the report: the page, once it is
-  // open.
-  report_figures* figures = nullptr;
-  // Whether the page still wants detail rows; read by the helpers as they
-  // make their books.
-  std::atomic<bool> page_rows_wanted{false};
-
-  run_totals totals;
+  analysis_settings settings;
+  report_outputs report;
+  tolb::tally tally;
   qif_record record;
-
-  // Report period, as the date lines gave it.
-  fixed_text<14> first_date;
-  fixed_text<14> last_date;
-  bool first_date_taken = false;
-
-  // The date of the record before, for the month change, and its
-  // packed_month_key.
-  fixed_text<15> previous_date;
-  std::uint64_t previous_month_key = 0;
-
   payee_ledger ledger;
 };
 
@@ -70,14 +67,14 @@ bool looks_like_xmit_data(std::string_view text);
 std::string_view rest_after_first_word(std::string_view text);
 
 // The subtotal block of one month, with its estimated service fee.
-void print_month_total(analysis_state& run, std::string_view label, float total,
-                       std::int64_t count);
+void print_month_total(report_pages& pages, report_figures* figures, bool extra_rate,
+                       std::string_view label, float total, std::int64_t count);
 // Writes a block made already (put_month_block of month_block_of), as
 // print_month_total would.
-void write_month_total(analysis_state& run, std::string_view block);
+void write_month_total(report_pages& pages, std::string_view block);
 // Hands a month's subtotal just written on to the run's other outputs.
-void hand_on_month_total(analysis_state& run, std::string_view label, float total,
-                         std::int64_t count);
+void hand_on_month_total(report_figures* figures, bool extra_rate, std::string_view label,
+                         float total, std::int64_t count);
 // The service fee of a month of `count` payments, and the cost per payment.
 struct month_fee {
   float fee = 0.0f;
@@ -108,20 +105,20 @@ payee_outcome count_payee(payee_ledger& ledger, memory_port& memory, std::string
 bool count_payee_again(payee_ledger& ledger, std::string_view payee, std::uint64_t hash,
                        float amount);
 // Releases every node of the ledger.
-void free_payees(analysis_state& run);
+void free_payees(payee_ledger& ledger);
 
 // The end of the data, in the steps between which the run shows its end
 // mark and gives memory: the last month's block; then the summary pages
 // with their figures, the sorted payee listing (payee_list.h), and the
 // usage notes.
-void close_last_month(analysis_state& run);
-void begin_summary(analysis_state& run);
+void close_last_month(tally& counts, report_outputs& report, bool extra_rate);
+void begin_summary(tally& counts, report_outputs& report, const analysis_settings& settings);
 // The usage notes, and the other outputs told that the report is whole.
-void end_summary(analysis_state& run);
+void end_summary(const tally& counts, report_outputs& report);
 // True when the fee rates built into the report are a year older than the
 // date of the run, and the console says they may be out of date.
-bool fee_rates_stale(const analysis_state& run);
+bool fee_rates_stale(const report_pages& pages);
 // The closing statistics; ends the report with a form feed.
-void print_usage_notes(analysis_state& run);
+void print_usage_notes(const tally& counts, report_outputs& report);
 
 }  // namespace tolb

@@ -20,13 +20,13 @@ class payee_list {
   // The memory of the listing's lines asked for, and the ledger's index
   // (whose work is done) taken over for the listing's slots; false when the
   // memory is refused.
-  bool memory_allowed(analysis_state& run);
+  bool memory_allowed(payee_ledger& ledger, memory_port& memory);
   // The rooms of the listing: its slots sorted, its lines made in parts or
   // room to make them a batch at a time. False when memory ran out; it may
   // be tried once more, the slots had kept.
-  bool take_rooms(analysis_state& run);
+  bool take_rooms(const payee_ledger& ledger, platform& sys);
   // Writes the listing and its totals line, once its rooms are had.
-  void write(analysis_state& run);
+  void write(const payee_ledger& ledger, const run_totals& totals, report_outputs& report);
 
  private:
   struct rooms;

@@ -82,15 +82,15 @@ struct book_place {
 // each record ends, its month, progress figure, detail lines and payees.
 // Records between which nothing can happen but the counting (no month
 // change, no key test, no write-out of the report) are taken together.
-book_return apply_record_book(analysis_state& run, const record_book& book, book_place& place,
+book_return apply_record_book(analysis_state& analysis, const record_book& book, book_place& place,
                               line_budget& budget);
 
 // The book of the one record the run has read itself: its payments, detail
 // lines and their texts at the most a record can have.
 class lone_record_book {
  public:
-  // The book of run.record, whose lines the run has tested and counted.
-  record_book make(const analysis_state& run);
+  // The book of analysis.record, whose lines the run has tested and counted.
+  record_book make(const analysis_state& analysis);
 
  private:
   static constexpr std::size_t k_most_lines = 4;

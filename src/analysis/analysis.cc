@@ -6,7 +6,7 @@ namespace tolb {
 
 analysis_state::analysis_state(platform& services) : sys(services) {
   // The page headers show the date and time the run began.
-  pages.clock = &services.clock;
+  report.pages.clock = &services.clock;
 }
 
 }  // namespace tolb

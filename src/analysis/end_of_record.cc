@@ -14,21 +14,21 @@ void qif_record::reset() {
   *this = k_fresh;
 }
 
-record_book lone_record_book::make(const analysis_state& run) {
+record_book lone_record_book::make(const analysis_state& analysis) {
   record_book_room room{&m_position,  1,      m_payments,         2,        m_line_ends,
                         k_most_lines, m_text, sizeof m_text - 16, &m_month, 1};
-  room.payee_key = run.ledger.key();
-  room.mark_words = run.marks.empty() ? nullptr : &run.marks;
-  if (run.csv.is_open()) {
+  room.payee_key = analysis.ledger.key();
+  room.mark_words = analysis.settings.marks.empty() ? nullptr : &analysis.settings.marks;
+  if (analysis.report.csv.is_open()) {
     room.csv_text = m_csv;
     room.csv_text_size = sizeof m_csv;
   }
-  if (run.page_rows_wanted.load(std::memory_order_relaxed)) {
+  if (analysis.report.page_rows_wanted.load(std::memory_order_relaxed)) {
     room.rows = m_rows;
     room.rows_size = k_most_rows;
   }
   record_book_writer writer(room);
-  writer.add(run.record.fields(), 0, 0);
+  writer.add(analysis.record.fields(), 0, 0);
   return writer.book();
 }
 

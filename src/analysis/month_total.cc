@@ -30,33 +30,31 @@ month_block month_block_of(std::string_view label, float total, std::int64_t cou
   return {label, total, count, fee.fee, fee.cost_per_payment};
 }
 
-void print_month_total(analysis_state& run, std::string_view label, float total,
-                       std::int64_t count) {
-  month_block block = month_block_of(label, total, count, run.extra_rate);
-  report_pages& pages = run.pages;
+void print_month_total(report_pages& pages, report_figures* figures, bool extra_rate,
+                       std::string_view label, float total, std::int64_t count) {
+  month_block block = month_block_of(label, total, count, extra_rate);
   if (char* to = pages.reserve(k_month_block_room)) {
     pages.commit(put_month_block(to, block));
   }
-  count_lines(run.pages, 4);
-  if (run.figures != nullptr) {
-    run.figures->month(block);
+  count_lines(pages, 4);
+  if (figures != nullptr) {
+    figures->month(block);
   }
 }
 
-void hand_on_month_total(analysis_state& run, std::string_view label, float total,
-                         std::int64_t count) {
-  if (run.figures != nullptr) {
-    run.figures->month(month_block_of(label, total, count, run.extra_rate));
+void hand_on_month_total(report_figures* figures, bool extra_rate, std::string_view label,
+                         float total, std::int64_t count) {
+  if (figures != nullptr) {
+    figures->month(month_block_of(label, total, count, extra_rate));
   }
 }
 
-void write_month_total(analysis_state& run, std::string_view block) {
-  report_pages& pages = run.pages;
+void write_month_total(report_pages& pages, std::string_view block) {
   if (char* to = pages.reserve(k_month_block_room)) {
     std::memcpy(to, block.data(), block.size());
     pages.commit(to + block.size());
   }
-  count_lines(run.pages, 4);
+  count_lines(pages, 4);
 }
 
 }  // namespace tolb

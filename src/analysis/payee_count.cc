@@ -38,8 +38,8 @@ bool count_payee_again(payee_ledger& ledger, std::string_view payee, std::uint64
   return true;
 }
 
-void free_payees(analysis_state& run) {
-  run.ledger.release();
+void free_payees(payee_ledger& ledger) {
+  ledger.release();
 }
 
 }  // namespace tolb

@@ -82,8 +82,8 @@ bool slot_before(const listing_slot& a, const listing_slot& b) {
 // there in as few pieces as the page headers allow.
 constexpr std::size_t k_batch_lines = 2048;
 
-unsigned listing_parts(const analysis_state& run, std::size_t count) {
-  return thread_policy::listing_parts(run.sys.threads != nullptr, run.sys.scan_workers, count);
+unsigned listing_parts(const platform& sys, std::size_t count) {
+  return thread_policy::listing_parts(sys.threads != nullptr, sys.scan_workers, count);
 }
 
 // Part i of `parts` nearly equal parts of `count` is [bounds[i], bounds[i + 1]).
@@ -120,8 +120,7 @@ class payee_listing {
   // into a second room and back; on the calling thread alone when that room
   // cannot be had. The order is the same either way: slots that sort alike
   // make the same line.
-  void sort(const std::vector<std::span<const payee_node>>& runs, analysis_state& run,
-            unsigned parts) {
+  void sort(const std::vector<std::span<const payee_node>>& runs, platform& sys, unsigned parts) {
     std::size_t at = 0;
     for (std::span<const payee_node> run_of_nodes : runs) {
       for (const payee_node& node : run_of_nodes) {
@@ -129,7 +128,7 @@ class payee_listing {
       }
     }
     if (parts > 1 &&
-        run.sys.memory.allow(allocation_kind::listing_lines, m_count * sizeof(listing_slot))) {
+        sys.memory.allow(allocation_kind::listing_lines, m_count * sizeof(listing_slot))) {
       m_merge_block = large_block(m_count * sizeof(listing_slot), block_use::mapped);
     }
     if (!m_merge_block) {
@@ -139,12 +138,12 @@ class payee_listing {
     part_bounds bounds = bounds_of_parts(m_count, parts);
     listing_slot* from = m_slots;
     auto* to = static_cast<listing_slot*>(m_merge_block.data());
-    fork_join(run.sys.threads, parts, [&](unsigned part) {
+    fork_join(sys.threads, parts, [&](unsigned part) {
       std::sort(from + bounds[part], from + bounds[part + 1], slot_before);
     });
     for (unsigned sorted = parts; sorted > 1;) {
       unsigned merged = (sorted + 1) / 2;
-      fork_join(run.sys.threads, merged, [&](unsigned pair) {
+      fork_join(sys.threads, merged, [&](unsigned pair) {
         std::size_t low = bounds[2 * pair];
         std::size_t middle = bounds[std::min(2 * pair + 1, sorted)];
         std::size_t high = bounds[std::min(2 * pair + 2, sorted)];
@@ -195,10 +194,10 @@ class payee_listing {
 class listing_lines_in_parts {
  public:
   // False, with nothing made, when the rooms cannot be had.
-  bool make(analysis_state& run, const payee_listing& listing, unsigned parts) {
+  bool make(platform& sys, const payee_listing& listing, unsigned parts) {
     std::size_t count = listing.count();
-    if (!run.sys.memory.allow(allocation_kind::listing_lines,
-                              count * (k_listing_room + sizeof(std::uint32_t)))) {
+    if (!sys.memory.allow(allocation_kind::listing_lines,
+                          count * (k_listing_room + sizeof(std::uint32_t)))) {
       return false;
     }
     m_parts = parts;
@@ -213,15 +212,15 @@ class listing_lines_in_parts {
         return false;
       }
     }
-    fork_join(run.sys.threads, parts, [&](unsigned part) {
+    fork_join(sys.threads, parts, [&](unsigned part) {
       listing.make_lines(m_bounds[part], m_bounds[part + 1], text_of(part), ends_of(part));
     });
     return true;
   }
 
-  void write(analysis_state& run) const {
+  void write(report_pages& pages) const {
     for (unsigned part = 0; part < m_parts; ++part) {
-      write_counted_lines(run.pages, text_of(part), ends_of(part), 0,
+      write_counted_lines(pages, text_of(part), ends_of(part), 0,
                           m_bounds[part + 1] - m_bounds[part], k_listing_room);
     }
   }
@@ -251,12 +250,12 @@ struct payee_list::rooms {
 payee_list::payee_list() = default;
 payee_list::~payee_list() = default;
 
-bool payee_list::memory_allowed(analysis_state& run) {
-  const auto count = static_cast<std::size_t>(run.ledger.payee_count);
-  if (!run.sys.memory.allow(allocation_kind::listing_lines, count * 60)) {
+bool payee_list::memory_allowed(payee_ledger& ledger, memory_port& memory) {
+  const auto count = static_cast<std::size_t>(ledger.payee_count);
+  if (!memory.allow(allocation_kind::listing_lines, count * 60)) {
     return false;
   }
-  m_index = run.ledger.release_index();
+  m_index = ledger.release_index();
   return true;
 }
 
@@ -264,8 +263,8 @@ bool payee_list::memory_allowed(analysis_state& run) {
 // blanks fall in order of their figures. Nodes of equal lines are alike in
 // every byte written, so the order of the list is not needed. Nothing is
 // written before all the memory of the listing is had.
-bool payee_list::take_rooms(analysis_state& run) {
-  const auto count = static_cast<std::size_t>(run.ledger.payee_count);
+bool payee_list::take_rooms(const payee_ledger& ledger, platform& sys) {
+  const auto count = static_cast<std::size_t>(ledger.payee_count);
   if (!m_rooms) {
     m_rooms.reset(new (std::nothrow) rooms);
     if (!m_rooms) {
@@ -277,9 +276,9 @@ bool payee_list::take_rooms(analysis_state& run) {
     if (!had.listing.take_slots(count, m_index)) {
       return false;
     }
-    unsigned parts = listing_parts(run, count);
-    had.listing.sort(run.ledger.node_runs(), run, parts);
-    had.made_in_parts = parts > 1 && had.lines_in_parts.make(run, had.listing, parts);
+    unsigned parts = listing_parts(sys, count);
+    had.listing.sort(ledger.node_runs(), sys, parts);
+    had.made_in_parts = parts > 1 && had.lines_in_parts.make(sys, had.listing, parts);
     if (!had.made_in_parts) {
       had.text.reset(new char[k_batch_lines * k_listing_room]);
       had.ends.reset(new std::uint32_t[k_batch_lines]);
@@ -291,29 +290,30 @@ bool payee_list::take_rooms(analysis_state& run) {
   }
 }
 
-void payee_list::write(analysis_state& run) {
-  const auto count = static_cast<std::size_t>(run.ledger.payee_count);
+void payee_list::write(const payee_ledger& ledger, const run_totals& totals,
+                       report_outputs& report) {
+  const auto count = static_cast<std::size_t>(ledger.payee_count);
   rooms& had = *m_rooms;
-  print_listing_heading(run.pages);
+  print_listing_heading(report.pages);
   if (had.made_in_parts) {
-    had.lines_in_parts.write(run);
+    had.lines_in_parts.write(report.pages);
   } else {
     for (std::size_t first = 0; first < count; first += k_batch_lines) {
       std::size_t end = std::min(count, first + k_batch_lines);
       had.listing.make_lines(first, end, had.text.get(), had.ends.get());
-      write_counted_lines(run.pages, had.text.get(), had.ends.get(), 0, end - first,
+      write_counted_lines(report.pages, had.text.get(), had.ends.get(), 0, end - first,
                           k_listing_room);
     }
   }
-  listing_totals totals{run.ledger.payee_count, run.totals.elec_count, run.totals.elec_total};
-  if (run.figures != nullptr) {
+  listing_totals line{ledger.payee_count, totals.elec_count, totals.elec_total};
+  if (report.figures != nullptr) {
     for (std::size_t at = 0; at < count; ++at) {
       const payee_node& node = had.listing.node(at);
-      run.figures->payee({{node.name, node.name_size}, node.pymts, node.amount});
+      report.figures->payee({{node.name, node.name_size}, node.pymts, node.amount});
     }
-    run.figures->end_listing(totals);
+    report.figures->end_listing(line);
   }
-  print_listing_totals(run.pages, totals);
+  print_listing_totals(report.pages, line);
 }
 
 }  // namespace tolb

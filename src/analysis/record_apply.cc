@@ -61,37 +61,39 @@ void count_payment(run_totals& totals, const payment_item& payment) {
   totals.month_total += payment.amount;
 }
 
-void close_month_if_changed(analysis_state& run, const record_book& book, const month_run& month) {
-  run_totals& totals = run.totals;
+void close_month_if_changed(tally& counts, report_pages& pages, report_figures* figures,
+                            bool extra_rate, const record_book& book, const month_run& month) {
+  run_totals& totals = counts.totals;
   // month_changed, with the short cut for the common date texts; the key of
   // the record before is kept beside its date. The label is wanted only by
   // the subtotal line; the last month's is made again by finish_totals.
   if (totals.records_scanned == 1) {
-    run.previous_date.assign(month.date);
-    run.previous_month_key = month.month_key;
+    counts.previous_date.assign(month.date);
+    counts.previous_month_key = month.month_key;
   }
   if (month.closing_size > 0) {
     // Made ahead, with the very sum and count the run holds.
-    write_month_total(run, {book.month_text + month.closing_at, month.closing_size});
-    if (run.figures != nullptr) {
+    write_month_total(pages, {book.month_text + month.closing_at, month.closing_size});
+    if (figures != nullptr) {
       char key[8];
-      std::size_t size = quick_month_key(run.previous_date.view(), key);
-      hand_on_month_total(run, {key, size}, totals.month_total, totals.month_count);
+      std::size_t size = quick_month_key(counts.previous_date.view(), key);
+      hand_on_month_total(figures, extra_rate, {key, size}, totals.month_total, totals.month_count);
     }
     totals.month_total = 0.0f;
     totals.month_count = 0;
-  } else if (month.month_key != run.previous_month_key) {
+  } else if (month.month_key != counts.previous_month_key) {
     // Room beyond the longest key, so that copying a key may move whole words.
     char previous_key[8];
-    std::size_t previous_size = quick_month_key(run.previous_date.view(), previous_key);
+    std::size_t previous_size = quick_month_key(counts.previous_date.view(), previous_key);
     totals.month_label.assign({previous_key, previous_size});
-    print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
+    print_month_total(pages, figures, extra_rate, totals.month_label.view(), totals.month_total,
+                      totals.month_count);
     totals.month_total = 0.0f;
     totals.month_count = 0;
   }
   // Any date of the month serves: the label is made of the month key alone.
-  run.previous_date.assign(month.date);
-  run.previous_month_key = month.month_key;
+  counts.previous_date.assign(month.date);
+  counts.previous_month_key = month.month_key;
 }
 
 // One detail text, copied sixteen bytes at a time, the last step reaching
@@ -111,53 +113,53 @@ constexpr std::uint32_t k_no_payment = ~std::uint32_t{0};
 // The CSV rows of the records after `before` through `last`, once their
 // detail lines are in the report, so that the file holds whole rows
 // whatever way the run ends; and their detail rows for the page.
-void write_csv_rows(analysis_state& run, const record_book& book, const book_position& before,
+void write_csv_rows(report_outputs& report, const record_book& book, const book_position& before,
                     const book_position& last) {
   if (book.csv_text != nullptr && last.csv_end > before.csv_end) {
-    run.csv.write({book.csv_text + before.csv_end, last.csv_end - before.csv_end});
+    report.csv.write({book.csv_text + before.csv_end, last.csv_end - before.csv_end});
   }
-  if (run.figures == nullptr) {
+  if (report.figures == nullptr) {
     return;
   }
   std::uint32_t first = before.payments_end + before.stopped_end;
   std::uint32_t end = last.payments_end + last.stopped_end;
   if (book.rows == nullptr) {
     if (end > first) {
-      run.figures->rows_counted(end - first);
+      report.figures->rows_counted(end - first);
     }
     return;
   }
   bool wanted = true;
   for (std::uint32_t at = first; at < end; ++at) {
-    wanted = run.figures->row(book.rows[at].row);
+    wanted = report.figures->row(book.rows[at].row);
   }
   // Once the page has all the rows it shows, the books made from then on
   // need not make them for it.
   if (!wanted) {
-    run.page_rows_wanted.store(false, std::memory_order_relaxed);
+    report.page_rows_wanted.store(false, std::memory_order_relaxed);
   }
 }
 
 // The lead times of payments `first` up to `end`, handed on to the run's
 // other outputs.
-void hand_on_lead_times(analysis_state& run, const record_book& book, std::uint32_t first,
+void hand_on_lead_times(report_figures* figures, const record_book& book, std::uint32_t first,
                         std::uint32_t end) {
-  if (run.figures == nullptr) {
+  if (figures == nullptr) {
     return;
   }
   for (std::uint32_t index = first; index < end; ++index) {
     const payment_item& payment = book.payments[index];
     if ((payment.kind & k_payment_sent) && (payment.kind & k_payment_has_xmit)) {
-      run.figures->lead_time(payment.lead_time);
+      figures->lead_time(payment.lead_time);
     }
   }
 }
 
 // The detail lines from `first` up to `end`, copied in as few pieces as the
 // page headers between them allow.
-void write_detail_lines(analysis_state& run, const record_book& book, std::uint32_t first,
+void write_detail_lines(report_pages& pages, const record_book& book, std::uint32_t first,
                         std::uint32_t end) {
-  write_counted_lines(run.pages, book.text, book.line_ends, first, end, k_detail_text_room);
+  write_counted_lines(pages, book.text, book.line_ends, first, end, k_detail_text_room);
 }
 
 // The room in the report buffer that the records from `first` through
@@ -175,10 +177,10 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
 
 // The end of the records from `first` (before `limit`) that can be taken
 // together: no key test due among their lines, and room for their texts.
-std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint32_t first,
+std::uint32_t quiet_end(const report_pages& pages, const record_book& book, std::uint32_t first,
                         std::uint32_t limit, std::uint32_t budget) {
   book_position before = position_before(book, first);
-  std::size_t room = run.pages.room_left();
+  std::size_t room = pages.room_left();
   auto fits = [&](std::uint32_t last) {
     return book.positions[last].lines_end - before.lines_end <= budget &&
            room_needed(book, first, last) <= room;
@@ -195,7 +197,7 @@ std::uint32_t quiet_end(analysis_state& run, const record_book& book, std::uint3
 
 // The application of one book from where it got to.
 struct book_at {
-  analysis_state& run;
+  analysis_state& analysis;
   const record_book& book;
   book_place& place;
   line_budget& budget;
@@ -212,14 +214,14 @@ book_event count_payee_at_hand(book_at& at, const payment_item& payment) {
   if (place.payment == place.failing) {
     return book_event::no_memory;
   }
-  analysis_state& run = at.run;
+  payee_ledger& ledger = at.analysis.ledger;
   if (place.memory_asked) {
     place.memory_asked = false;
-    bool counted = place.memory_given && count_payee_again(run.ledger, payment.payee_name(),
+    bool counted = place.memory_given && count_payee_again(ledger, payment.payee_name(),
                                                            payment.payee_hash, payment.amount);
     return counted ? book_event::done : book_event::no_memory;
   }
-  switch (count_payee(run.ledger, run.sys.memory, payment.payee_name(), payment.payee_hash,
+  switch (count_payee(ledger, at.analysis.sys.memory, payment.payee_name(), payment.payee_hash,
                       payment.amount)) {
     case payee_outcome::counted:
       return book_event::done;
@@ -236,11 +238,12 @@ book_event count_payee_at_hand(book_at& at, const payment_item& payment) {
 // reading, from the step it got to. `month` is the run of months it begins,
 // if it begins one. book_event::done once the record is applied.
 book_return apply_one_record(book_at& at, const month_run* month) {
-  analysis_state& run = at.run;
+  analysis_state& analysis = at.analysis;
   const record_book& book = at.book;
   book_place& place = at.place;
-  run_totals& totals = run.totals;
-  report_pages& pages = run.pages;
+  run_totals& totals = analysis.tally.totals;
+  report_outputs& report = analysis.report;
+  report_pages& pages = report.pages;
   book_position before = position_before(book, place.record);
   const book_position& position = book.positions[place.record];
   if (place.record_at == book_place::step::lines) {
@@ -255,7 +258,8 @@ book_return apply_one_record(book_at& at, const month_run* month) {
     totals.chars_read += position.chars_end - before.chars_end;
     ++totals.records_scanned;
     if (month != nullptr) {
-      close_month_if_changed(run, book, *month);
+      close_month_if_changed(analysis.tally, pages, report.figures, analysis.settings.extra_rate,
+                             book, *month);
       ++place.next_month;
     }
     place.record_at = book_place::step::payments;
@@ -291,7 +295,7 @@ book_return apply_one_record(book_at& at, const month_run* month) {
     }
     count_lines(pages, 1);
   }
-  hand_on_lead_times(run, book, before.payments_end, position.payments_end);
+  hand_on_lead_times(report.figures, book, before.payments_end, position.payments_end);
   if (position.stopped_end != before.stopped_end) {
     ++totals.stopped_count;
     std::uint32_t line = before.detail_lines_end + (position.payments_end - before.payments_end);
@@ -301,7 +305,7 @@ book_return apply_one_record(book_at& at, const month_run* month) {
       count_lines(pages, 1);
     }
   }
-  write_csv_rows(run, book, before, position);
+  write_csv_rows(report, book, before, position);
   place.record_at = book_place::step::lines;
   ++place.record;
   return {book_event::done};
@@ -311,14 +315,15 @@ book_return apply_one_record(book_at& at, const month_run* month) {
 // at hand; book_event::done when all are counted or one found no memory
 // (place.failing).
 book_event count_batch_payees(book_at& at, std::uint32_t end) {
-  analysis_state& run = at.run;
+  payee_ledger& ledger = at.analysis.ledger;
+  memory_port& memory = at.analysis.sys.memory;
   const record_book& book = at.book;
   book_place& place = at.place;
   if (place.memory_asked) {
     place.memory_asked = false;
     const payment_item& payment = book.payments[place.payment];
     if (!place.memory_given ||
-        !count_payee_again(run.ledger, payment.payee_name(), payment.payee_hash, payment.amount)) {
+        !count_payee_again(ledger, payment.payee_name(), payment.payee_hash, payment.amount)) {
       place.failing = place.payment;
       return book_event::done;
     }
@@ -329,21 +334,20 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
   // whose slot has come in by then.
   constexpr std::uint32_t k_slot_ahead = 8;
   constexpr std::uint32_t k_node_ahead = 4;
-  bool prefetch = !run.ledger.index_is_small();
+  bool prefetch = !ledger.index_is_small();
   // The payment at hand is kept apart from the place, which the calls
   // below could change for all the compiler knows.
   for (std::uint32_t index = place.payment; index < end; ++index) {
     if (prefetch) {
       if (index + k_slot_ahead < end) {
-        run.ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
+        ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
       }
       if (index + k_node_ahead < end) {
-        run.ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
+        ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
       }
     }
     const payment_item& payment = book.payments[index];
-    switch (count_payee(run.ledger, run.sys.memory, payment.payee_name(), payment.payee_hash,
-                        payment.amount)) {
+    switch (count_payee(ledger, memory, payment.payee_name(), payment.payee_hash, payment.amount)) {
       case payee_outcome::counted:
         continue;
       case payee_outcome::wants_memory:
@@ -363,19 +367,19 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
 // All but the payees and the progress figures of the batch's records, in
 // which nothing can happen but their counting.
 void apply_batch_figures(book_at& at) {
-  analysis_state& run = at.run;
+  report_outputs& report = at.analysis.report;
   const record_book& book = at.book;
   book_place& place = at.place;
   book_position before = position_before(book, place.batch_first);
   const book_position& last = book.positions[place.batch_end - 1];
-  run_totals& totals = run.totals;
+  run_totals& totals = at.analysis.tally.totals;
   for (std::uint32_t index = before.payments_end; index < last.payments_end; ++index) {
     count_payment(totals, book.payments[index]);
   }
-  hand_on_lead_times(run, book, before.payments_end, last.payments_end);
+  hand_on_lead_times(report.figures, book, before.payments_end, last.payments_end);
   totals.stopped_count += last.stopped_end - before.stopped_end;
-  write_detail_lines(run, book, before.detail_lines_end, last.detail_lines_end);
-  write_csv_rows(run, book, before, last);
+  write_detail_lines(report.pages, book, before.detail_lines_end, last.detail_lines_end);
+  write_csv_rows(report, book, before, last);
   at.budget.left -= last.lines_end - before.lines_end;
   place.scanned_before = totals.records_scanned;
   place.chars_before = totals.chars_read;
@@ -418,7 +422,7 @@ book_return apply_batch(book_at& at) {
   }
   const record_book& book = at.book;
   book_position before = position_before(book, place.batch_first);
-  run_totals& totals = at.run.totals;
+  run_totals& totals = at.analysis.tally.totals;
   std::uint32_t count = place.batch_end - place.batch_first;
   if (place.progress_at <= count) {
     std::uint32_t due = place.progress_at;
@@ -447,9 +451,9 @@ const month_run* month_at_hand(const record_book& book, const book_place& place)
 
 }  // namespace
 
-book_return apply_record_book(analysis_state& run, const record_book& book, book_place& place,
+book_return apply_record_book(analysis_state& analysis, const record_book& book, book_place& place,
                               line_budget& budget) {
-  book_at at{run, book, place, budget};
+  book_at at{analysis, book, place, budget};
   for (;;) {
     if (place.batch != book_place::batch_step::none) {
       book_return step = apply_batch(at);
@@ -464,14 +468,15 @@ book_return apply_record_book(analysis_state& run, const record_book& book, book
     const month_run* month = month_at_hand(book, place);
     if (place.record_at == book_place::step::lines) {
       // Between records: a write that failed stops the run.
-      if (run.pages.held()) {
+      if (analysis.report.pages.held()) {
         return {book_event::output_failed};
       }
       if (month == nullptr) {
         std::uint32_t limit = place.next_month < book.month_count
                                   ? book.months[place.next_month].first_record
                                   : book.records;
-        std::uint32_t end = quiet_end(run, book, place.record, limit, budget.left);
+        std::uint32_t end =
+            quiet_end(analysis.report.pages, book, place.record, limit, budget.left);
         if (end > place.record) {
           place.batch = book_place::batch_step::payees;
           place.batch_first = place.record;

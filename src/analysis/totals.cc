@@ -75,64 +75,67 @@ usage_notes notes_of(const run_totals& totals) {
   return notes;
 }
 
-void hand_on_period(analysis_state& run) {
+void hand_on_period(const tally& counts, report_outputs& report,
+                    const analysis_settings& settings) {
   report_period period;
-  period.run_date = run.pages.run_date;
-  period.first_date = run.first_date.view();
-  period.last_date = run.last_date.view();
+  period.run_date = report.pages.run_date;
+  period.first_date = counts.first_date.view();
+  period.last_date = counts.last_date.view();
   char first_iso[10];
   char last_iso[10];
-  if (run.first_date_taken) {
+  if (counts.first_date_taken) {
     period.first_iso = {first_iso, put_iso_date(first_iso, period.first_date)};
     period.last_iso = {last_iso, put_iso_date(last_iso, period.last_date)};
   }
-  period.day_count = run.pages.summary_days;
-  period.extra_rate = run.extra_rate;
-  period.rates_stale = fee_rates_stale(run);
-  period.marks = &run.marks;
-  run.figures->begin_listing(run.totals, period);
+  period.day_count = report.pages.summary_days;
+  period.extra_rate = settings.extra_rate;
+  period.rates_stale = fee_rates_stale(report.pages);
+  period.marks = &settings.marks;
+  report.figures->begin_listing(counts.totals, period);
 }
 
 }  // namespace
 
-bool fee_rates_stale(const analysis_state& run) {
-  return day_span(run.pages.today_text.view(), k_rates_date) > k_rates_age_limit;
+bool fee_rates_stale(const report_pages& pages) {
+  return day_span(pages.today_text.view(), k_rates_date) > k_rates_age_limit;
 }
 
-void close_last_month(analysis_state& run) {
-  run_totals& totals = run.totals;
+void close_last_month(tally& counts, report_outputs& report, bool extra_rate) {
+  run_totals& totals = counts.totals;
   if (totals.records_scanned > 0) {
-    totals.month_label.assign(month_key(run.previous_date.view()).view());
+    totals.month_label.assign(month_key(counts.previous_date.view()).view());
   }
-  print_month_total(run, totals.month_label.view(), totals.month_total, totals.month_count);
+  print_month_total(report.pages, report.figures, extra_rate, totals.month_label.view(),
+                    totals.month_total, totals.month_count);
 }
 
-void begin_summary(analysis_state& run) {
-  run.pages.summary_mode = true;
-  run.pages.period_first = run.first_date;
-  run.pages.period_last = run.last_date;
+void begin_summary(tally& counts, report_outputs& report, const analysis_settings& settings) {
+  report_pages& pages = report.pages;
+  pages.summary_mode = true;
+  pages.period_first = counts.first_date;
+  pages.period_last = counts.last_date;
   // Without any date line there is no period to count.
-  run.pages.summary_days =
-      run.first_date_taken ? day_span(run.last_date.view(), run.first_date.view()) : 0;
-  count_lines(run.pages, 99);
-  form_summary_figures(run.totals);
-  if (run.figures != nullptr) {
-    hand_on_period(run);
+  pages.summary_days =
+      counts.first_date_taken ? day_span(counts.last_date.view(), counts.first_date.view()) : 0;
+  count_lines(pages, 99);
+  form_summary_figures(counts.totals);
+  if (report.figures != nullptr) {
+    hand_on_period(counts, report, settings);
   }
 }
 
-void end_summary(analysis_state& run) {
-  print_usage_notes(run);
-  if (run.figures != nullptr) {
-    run.figures->finish();
+void end_summary(const tally& counts, report_outputs& report) {
+  print_usage_notes(counts, report);
+  if (report.figures != nullptr) {
+    report.figures->finish();
   }
 }
 
-void print_usage_notes(analysis_state& run) {
-  usage_notes notes = notes_of(run.totals);
-  print_usage_notes(run.pages, notes);
-  if (run.figures != nullptr) {
-    run.figures->notes(notes);
+void print_usage_notes(const tally& counts, report_outputs& report) {
+  usage_notes notes = notes_of(counts.totals);
+  print_usage_notes(report.pages, notes);
+  if (report.figures != nullptr) {
+    report.figures->notes(notes);
   }
 }
 

@@ -25,29 +25,29 @@ std::string frame_line(std::string_view left, std::string_view right) {
 // The banner's two lines: the name and version with the title in high
 // intensity, then the maker's notice; `lead` comes before the first line and
 // `between` ends it.
-void show_banner_lines(run_state& run, const char* lead, const char* between) {
-  console_port& console = run.sys.console;
-  console_print(run, "%s%s%s%s", lead, k_program_name.data(), "   ver ", k_version.data());
-  console.set_high_intensity(true);
-  console_print(run, "       << QVAT %s", "Electronic Payments Report >>");
-  console.set_high_intensity(false);
-  console_print(run, "%s%s\r\n", between, k_notice.data());
+void show_banner_lines(run_console& console, const char* lead, const char* between) {
+  console_port& screen = console.screen;
+  console_print(console, "%s%s%s%s", lead, k_program_name.data(), "   ver ", k_version.data());
+  screen.set_high_intensity(true);
+  console_print(console, "       << QVAT %s", "Electronic Payments Report >>");
+  screen.set_high_intensity(false);
+  console_print(console, "%s%s\r\n", between, k_notice.data());
 }
 
 }  // namespace
 
-void show_banner(run_state& run) {
-  show_banner_lines(run, "\r\n", "\r\n\r");
+void show_banner(run_console& console) {
+  show_banner_lines(console, "\r\n", "\r\n\r");
 }
 
-void show_version(run_state& run) {
+void show_version(run_console& console) {
   // No blank line first, so that the first line of the output names the
   // version.
-  show_banner_lines(run, "", "\r\n");
+  show_banner_lines(console, "", "\r\n");
 }
 
-void show_usage(run_state& run) {
-  show_banner(run);
+void show_usage(run_console& console) {
+  show_banner(console);
   std::string screen;
   screen += frame_line("\u2552", "\u2555");
   screen += "\u2502 USAGE:  Tolb <Quicken Export File> [<Output File>] [/x]  \u2502\r\n";
@@ -74,7 +74,7 @@ void show_usage(run_state& run) {
   screen += padded("");
   screen += padded("             Tolb  export2.fil  myfile.txt");
   screen += padded("");
-  run.sys.console.write(screen);
+  console.screen.write(screen);
 }
 
 }  // namespace tolb

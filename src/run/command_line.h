@@ -21,7 +21,7 @@ namespace tolb {
 void open_report_files(run_state& run, std::span<const std::string_view> arguments);
 
 // The size in bytes of the open export.
-std::int64_t export_file_length(run_state& run);
+std::int64_t export_file_length(input_file& file);
 
 // The name as the console shows it: the letters a to z in upper case.
 std::string upper_cased(std::string_view name);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "run/run_console.h"
 #include "tolb/record_apply.h"
 
 namespace tolb {
@@ -13,6 +13,6 @@ namespace tolb {
 // key where it runs out as the scan would line by line: one key at most
 // per line, ESC stops the run; where no key was pressed the keyboard
 // renews the budget.
-void spend_line_budget(run_state& run, line_budget& budget, std::uint32_t lines);
+void spend_line_budget(run_console& console, line_budget& budget, std::uint32_t lines);
 
 }  // namespace tolb

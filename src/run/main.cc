@@ -15,29 +15,29 @@ namespace {
 void run_stages(run_state& run, std::span<const std::string_view> arguments) {
   open_report_files(run, arguments);
   scan_export(run);
-  check_stop_signal(run);
+  check_stop_signal(run.console);
   run.export_reader.reset();
   run.export_file.reset();
   // Each output is closed behind what all of them wrote before: a write
   // that failed earlier stops the run as that failure.
-  settle_outputs(run);
-  if (!run.pages.close()) {
-    stop_on_report_write_error(run);
+  settle_outputs(run.console);
+  if (!run.report.pages.close()) {
+    stop_on_report_write_error(run.console);
   }
-  settle_outputs(run);
-  if (!run.csv.close()) {
-    stop_on_csv_write_error(run);
+  settle_outputs(run.console);
+  if (!run.report.csv.close()) {
+    stop_on_csv_write_error(run.console);
   }
-  settle_outputs(run);
+  settle_outputs(run.console);
   if (!run.html.close()) {
-    stop_on_html_write_error(run);
+    stop_on_html_write_error(run.console);
   }
-  free_payees(run);
-  if (fee_rates_stale(run)) {
-    show_message(run, MSG_RATES_STALE);
+  free_payees(run.ledger);
+  if (fee_rates_stale(run.report.pages)) {
+    show_message(run.console, MSG_RATES_STALE);
   }
-  show_message(run, MSG_OUTPUT_NAME);
-  show_message(run, MSG_GOODBYE);
+  show_message(run.console, MSG_OUTPUT_NAME);
+  show_message(run.console, MSG_GOODBYE);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ int main(platform& services, std::span<const std::string_view> arguments) {
       run_stages(run, arguments);
     } catch (const std::bad_alloc&) {
       // Any allocation the run makes ends as the ledger's does.
-      stop_no_memory(run);
+      stop_no_memory(run.console);
     }
     return k_status_ok;
   } catch (const run_stop& stop) {

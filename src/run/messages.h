@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "run/run_console.h"
+#include "tolb/buffered_output.h"
 
 namespace tolb {
 
@@ -30,10 +31,11 @@ inline constexpr int k_status_error = 1;
 inline constexpr int k_status_user_stop = 2;
 
 // Writes the lines of `code` on the console; an unknown code writes nothing.
-void show_message(run_state& run, int code);
+void show_message(run_console& console, int code);
 
 // Formats like printf and writes the result on the console.
-void console_print(run_state& run, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void console_print(run_console& console, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Thrown to end a run from deep inside; the entry catches it and returns the
 // status. The stop's console lines have been written by then.
@@ -48,41 +50,41 @@ class run_stop : public std::exception {
 };
 
 // Ends the run without further lines (usage screen, version).
-[[noreturn]] void stop_quietly(run_state& run, int status);
+[[noreturn]] void stop_quietly(run_console& console, int status);
 // Error stop: the error lines already written, then MSG_TERMINATED and
 // MSG_GOODBYE, status 1.
-[[noreturn]] void stop_on_error(run_state& run);
+[[noreturn]] void stop_on_error(run_console& console);
 // Stop by the user (ESC, overwrite refused): MSG_USER_ABORT, MSG_GOODBYE.
-[[noreturn]] void stop_by_user(run_state& run);
+[[noreturn]] void stop_by_user(run_console& console);
 // Stop by SIGINT, SIGTERM or SIGHUP: the lines of a user stop, status
 // 128 + signal.
-[[noreturn]] void stop_by_signal(run_state& run, int signal_number);
+[[noreturn]] void stop_by_signal(run_console& console, int signal_number);
 // Memory failure: MSG_NO_MEMORY, MSG_TERMINATED, no farewell, status 1.
-[[noreturn]] void stop_no_memory(run_state& run);
+[[noreturn]] void stop_no_memory(run_console& console);
 // Gives back all that the run's helpers hold beyond what the run alone would
 // (the scan's workers and their blocks, the outputs' writer), so that an
 // allocation that failed can be tried once more; false when there was
 // nothing to give.
-bool give_back_helpers(run_state& run);
+bool give_back_helpers(run_console& console);
 // A read of the export failed: its error line, then an error stop.
-[[noreturn]] void stop_on_export_read_error(run_state& run);
+[[noreturn]] void stop_on_export_read_error(run_console& console);
 // Ends the run when a stop signal has arrived; returns otherwise.
-void check_stop_signal(run_state& run);
+void check_stop_signal(run_console& console);
 // Waits until what the outputs wrote out has reached their files, and stops
 // the run when a write of theirs failed (then or before, latched): called
 // before anything the console shows, so that a failure is told where the
 // run alone would tell it.
-void settle_outputs(run_state& run);
+void settle_outputs(run_console& console);
 // Stops the run when a write failed and was latched, without waiting on
 // the outputs: for the run's other steps between console lines.
-void stop_on_latched_failure(run_state& run);
+void stop_on_latched_failure(run_console& console);
 // The error stop of the output whose write failed.
-[[noreturn]] void stop_on_failed_write(run_state& run, const buffered_output& output);
+[[noreturn]] void stop_on_failed_write(run_console& console, const buffered_output& output);
 // The report could not be written: its error line, then an error stop.
-[[noreturn]] void stop_on_report_write_error(run_state& run);
+[[noreturn]] void stop_on_report_write_error(run_console& console);
 // The CSV file could not be written: its error line, then an error stop.
-[[noreturn]] void stop_on_csv_write_error(run_state& run);
+[[noreturn]] void stop_on_csv_write_error(run_console& console);
 // The web page could not be written: its error line, then an error stop.
-[[noreturn]] void stop_on_html_write_error(run_state& run);
+[[noreturn]] void stop_on_html_write_error(run_console& console);
 
 }  // namespace tolb

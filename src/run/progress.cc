@@ -11,8 +11,7 @@
 
 namespace tolb {
 
-void show_progress(run_state& run) {
-  const run_totals& totals = run.totals;
+void show_progress(run_console& console, const run_totals& totals) {
   float percent = static_cast<float>(static_cast<double>(totals.chars_read) /
                                      static_cast<double>(totals.input_length) * 100.0);
   // "(%2.0f%%)": to_chars rounds as printf does, and this runs on every 50th
@@ -33,11 +32,11 @@ void show_progress(run_state& run) {
   std::string_view shown{figure, static_cast<std::size_t>(to - figure)};
   // A new figure may reach the screen: what the outputs wrote before it
   // must have reached their files.
-  if (shown != run.progress_figure.view()) {
-    settle_outputs(run);
-    run.progress_figure.assign(shown);
+  if (shown != console.progress_figure.view()) {
+    settle_outputs(console);
+    console.progress_figure.assign(shown);
   }
-  run.sys.console.show_progress_figure(shown);
+  console.screen.show_progress_figure(shown);
 }
 
 }  // namespace tolb

@@ -15,14 +15,9 @@
 #include "tolb/line_cutter.h"
 #include "tolb/qif_record.h"
 #include "tolb/record_book.h"
+#include "tolb/tally.h"
 
 namespace tolb {
-
-// The amount that one "T" line adds to the credit or the debit total.
-struct region_amount {
-  float amount = 0.0f;
-  std::uint32_t debit = 0;
-};
 
 // A record begun and not finished where a stretch of the export ends: its
 // fields copied out of the block, its pieces counted, and the piece begun

@@ -3,6 +3,7 @@
 
 namespace tolb {
 
-run_state::run_state(platform& services) : analysis_state(services) {}
+run_state::run_state(platform& services)
+    : analysis_state(services), console(services, outputs, html, report.csv, names) {}
 
 }  // namespace tolb

@@ -22,110 +22,76 @@
 namespace tolb {
 namespace {
 
-// A date line of the export: the first gives the report period its start,
-// the last its end.
-void take_date(run_state& run, std::string_view date) {
-  if (!run.first_date_taken) {
-    run.first_date.assign(date);
-    run.first_date_taken = true;
-  }
-  run.last_date.assign(date);
-}
-
 // The book applied from its start, the run doing between the analysis's
 // calls what they came back for.
-void apply_book(run_state& run, const record_book& book, line_budget& budget) {
+void apply_book(analysis_state& analysis, run_console& console, const record_book& book,
+                line_budget& budget) {
   book_place place;
   for (;;) {
-    book_return back = apply_record_book(run, book, place, budget);
+    book_return back = apply_record_book(analysis, book, place, budget);
     // A write latched as failed on the way stops the run before anything
     // else it comes back for.
-    stop_on_latched_failure(run);
+    stop_on_latched_failure(console);
     switch (back.event) {
       case book_event::done:
       case book_event::output_failed:
         return;
       case book_event::key_test_due:
-        spend_line_budget(run, budget, back.lines);
+        spend_line_budget(console, budget, back.lines);
         break;
       case book_event::progress_due:
-        show_progress(run);
+        show_progress(console, analysis.tally.totals);
         break;
       case book_event::payee_memory:
-        place.memory_given = give_back_helpers(run);
+        place.memory_given = give_back_helpers(console);
         break;
       case book_event::no_memory:
-        stop_no_memory(run);
+        stop_no_memory(console);
     }
   }
 }
 
 // The run's own side of the line actions: the dates and amounts go straight
-// into the run, and a finished record is applied at once, its lines tested
+// into the tally, and a finished record is applied at once, its lines tested
 // for a key and counted first, as a book's records are.
 struct run_sink {
-  run_state& run;
+  analysis_state& analysis;
+  run_console& console;
   line_budget& budget;
   lone_record_book lone;
 
-  void date_line(std::string_view date) { take_date(run, date); }
-  void amount_line(bool debit, float amount) {
-    run_totals& totals = run.totals;
-    if (debit) {
-      ++totals.debit_count;
-      totals.debit_total += amount;
-    } else {
-      ++totals.credit_count;
-      totals.credit_total += amount;
-    }
-  }
+  void date_line(std::string_view date) { take_date(analysis.tally, date); }
+  void amount_line(bool debit, float amount) { count_amount(analysis.tally, debit, amount); }
   bool record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars);
 };
 
 void start_scan(run_state& run) {
   run.record = qif_record{};
-  run.totals.input_length = export_file_length(run);
-  count_lines(run.pages, 0);
-  console_print(run, "\r\n\r\n%s", "<Press ESC to Abort>");
-  settle_outputs(run);
-  run.sys.console.begin_progress_line("\r\nProcessing " + run.export_name + " ");
+  set_input_length(run.tally, export_file_length(*run.export_file));
+  count_lines(run.report.pages, 0);
+  console_print(run.console, "\r\n\r\n%s", "<Press ESC to Abort>");
+  settle_outputs(run.console);
+  run.sys.console.begin_progress_line("\r\nProcessing " + run.names.export_name + " ");
 }
 
 bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars) {
-  spend_line_budget(run, budget, lines);
-  run.totals.chars_read += chars;
-  apply_book(run, lone.make(run), budget);
-  run.record.reset();
+  spend_line_budget(console, budget, lines);
+  count_chars(analysis.tally, chars);
+  apply_book(analysis, console, lone.make(analysis), budget);
+  analysis.record.reset();
   return true;
 }
 
 // The records of a region taken apart ahead, applied as their lines would
 // have been read, then the region's amounts and dates. Those are wanted only
 // by the summary, which a stop in between never reaches.
-void apply_region(run_state& run, const export_region& region, line_budget& budget) {
-  apply_book(run, region.book, budget);
-  // The sums in order, kept in registers rather than in the run's memory,
-  // where every addition would wait on the store of the one before.
-  run_totals& totals = run.totals;
-  float credit_total = totals.credit_total;
-  float debit_total = totals.debit_total;
-  std::int64_t debits = 0;
-  for (std::size_t i = 0; i < region.amount_count; ++i) {
-    const region_amount& amount = region.amounts[i];
-    if (amount.debit != 0) {
-      debit_total += amount.amount;
-      ++debits;
-    } else {
-      credit_total += amount.amount;
-    }
-  }
-  totals.credit_total = credit_total;
-  totals.debit_total = debit_total;
-  totals.debit_count += debits;
-  totals.credit_count += static_cast<std::int64_t>(region.amount_count) - debits;
+void apply_region(analysis_state& analysis, run_console& console, const export_region& region,
+                  line_budget& budget) {
+  apply_book(analysis, console, region.book, budget);
+  add_region_amounts(analysis.tally, region.amounts, region.amount_count);
   if (region.has_date) {
-    take_date(run, region.first_date);
-    take_date(run, region.last_date);
+    take_date(analysis.tally, region.first_date);
+    take_date(analysis.tally, region.last_date);
   }
 }
 
@@ -133,13 +99,13 @@ void apply_region(run_state& run, const export_region& region, line_budget& budg
 // workers ahead, or by the run); the workers end with it.
 class pipeline_scope {
  public:
-  pipeline_scope(run_state& run, unsigned workers) : m_run(run) {
-    book_settings book{run.extra_rate, run.ledger.key(), run.csv.is_open(), run.marks,
-                       &run.page_rows_wanted};
+  pipeline_scope(run_state& run, unsigned workers) : m_console(run.console) {
+    book_settings book{run.settings.extra_rate, run.ledger.key(), run.report.csv.is_open(),
+                       run.settings.marks, &run.report.page_rows_wanted};
     std::uint64_t offset = run.export_reader->file_position();
     m_pipeline =
         start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, workers, book);
-    if (!m_pipeline && give_back_helpers(run)) {
+    if (!m_pipeline && give_back_helpers(run.console)) {
       m_pipeline =
           start_pipeline(*run.export_file, offset, run.sys.memory, run.sys.threads, 0, book);
     }
@@ -147,27 +113,26 @@ class pipeline_scope {
     // run does not go on without it: under a limit a little too low for it
     // the payees would have its room, and a larger limit would stop sooner.
     if (!m_pipeline) {
-      stop_no_memory(run);
+      stop_no_memory(run.console);
     }
-    run.helpers = m_pipeline.get();
+    run.console.helpers = m_pipeline.get();
   }
-  ~pipeline_scope() { m_run.helpers = nullptr; }
+  ~pipeline_scope() { m_console.helpers = nullptr; }
   pipeline_scope(const pipeline_scope&) = delete;
   pipeline_scope& operator=(const pipeline_scope&) = delete;
 
   block_source& source() { return *m_pipeline; }
 
  private:
-  run_state& m_run;
+  run_console& m_console;
   std::unique_ptr<block_pipeline> m_pipeline;
 };
 
 static_assert(thread_policy::k_least_export_for_workers == 16 * export_stream::block_size);
 
-unsigned workers_for(const run_state& run) {
-  auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(run.totals.input_length, 0));
-  return thread_policy::workers_for_export(length, run.sys.least_export_for_workers,
-                                           run.sys.scan_workers);
+unsigned workers_for(const run_totals& totals, const platform& sys) {
+  auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(totals.input_length, 0));
+  return thread_policy::workers_for_export(length, sys.least_export_for_workers, sys.scan_workers);
 }
 
 // The run's own part of the road: the pieces of the stretch the cutter
@@ -192,8 +157,8 @@ bool take_pieces(line_cutter& cutter, record_builder<qif_record>& builder, run_s
 // The record left unfinished where the data ends: its lines were read, so
 // they are tested for a key and counted.
 void end_unfinished(run_sink& sink, const record_builder<qif_record>& builder) {
-  spend_line_budget(sink.run, sink.budget, builder.counts().lines);
-  sink.run.totals.chars_read += builder.counts().chars;
+  spend_line_budget(sink.console, sink.budget, builder.counts().lines);
+  count_chars(sink.analysis.tally, builder.counts().chars);
 }
 
 // The records after the header up to the end of the data, block by block:
@@ -202,10 +167,10 @@ void end_unfinished(run_sink& sink, const record_builder<qif_record>& builder) {
 // takes over the record left unfinished at its end, and takes apart itself
 // whatever was not.
 void scan_records(run_state& run) {
-  pipeline_scope blocks(run, workers_for(run));
+  pipeline_scope blocks(run, workers_for(run.tally.totals, run.sys));
   block_source& source = blocks.source();
   line_budget budget;
-  run_sink sink{run, budget, {}};
+  run_sink sink{run, run.console, budget, {}};
   record_builder<qif_record> builder(run.record);
   line_cutter cutter;
   for (;;) {
@@ -215,7 +180,7 @@ void scan_records(run_state& run) {
       bool bang = cutter.rest(piece) && builder.take(sink, piece) == record_step::data_end;
       end_unfinished(sink, builder);
       if (block.failed && !bang) {
-        stop_on_export_read_error(run);
+        stop_on_export_read_error(run.console);
       }
       return;
     }
@@ -228,7 +193,7 @@ void scan_records(run_state& run) {
     if (region == nullptr) {
       continue;
     }
-    apply_region(run, *region, budget);
+    apply_region(run, run.console, *region, budget);
     if (region->complete) {
       const record_carry& tail = *region->tail;
       run.record = tail.record;
@@ -255,29 +220,29 @@ void scan_records(run_state& run) {
 void scan_export(run_state& run) {
   start_scan(run);
   scan_records(run);
-  finish_totals(run);
+  finish_totals(run, run.console);
 }
 
-void finish_totals(run_state& run) {
-  close_last_month(run);
+void finish_totals(analysis_state& analysis, run_console& console) {
+  close_last_month(analysis.tally, analysis.report, analysis.settings.extra_rate);
   // What the outputs wrote before the end text must have reached their files.
-  settle_outputs(run);
-  run.sys.console.show_end_text("-Done!");
-  begin_summary(run);
+  settle_outputs(console);
+  console.screen.show_end_text("-Done!");
+  begin_summary(analysis.tally, analysis.report, analysis.settings);
   payee_list listing;
-  if (!listing.memory_allowed(run)) {
-    stop_no_memory(run);
+  if (!listing.memory_allowed(analysis.ledger, analysis.sys.memory)) {
+    stop_no_memory(console);
   }
   // What the helpers hold may make the difference: the rooms are tried
   // once more once they have given it back.
-  if (!listing.take_rooms(run)) {
-    stop_on_latched_failure(run);
-    if (!give_back_helpers(run) || !listing.take_rooms(run)) {
-      stop_no_memory(run);
+  if (!listing.take_rooms(analysis.ledger, analysis.sys)) {
+    stop_on_latched_failure(console);
+    if (!give_back_helpers(console) || !listing.take_rooms(analysis.ledger, analysis.sys)) {
+      stop_no_memory(console);
     }
   }
-  listing.write(run);
-  end_summary(run);
+  listing.write(analysis.ledger, analysis.tally.totals, analysis.report);
+  end_summary(analysis.tally, analysis.report);
 }
 
 }  // namespace tolb

@@ -14,6 +14,6 @@ void scan_export(run_state& run);
 // The end of the data: closes the last month, marks the console line done,
 // turns to summary pages, forms the summary figures and writes the listing
 // and the usage notes.
-void finish_totals(run_state& run);
+void finish_totals(analysis_state& analysis, run_console& console);
 
 }  // namespace tolb

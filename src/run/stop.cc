@@ -5,73 +5,74 @@ namespace tolb {
 
 // Each stop first settles the outputs: a write that failed before it came
 // stops the run as that failure, as in a run that wrote its outputs itself.
-void stop_quietly(run_state& run, int status) {
-  settle_outputs(run);
-  run.stopping = true;
+void stop_quietly(run_console& console, int status) {
+  settle_outputs(console);
+  console.stopping = true;
   throw run_stop(status);
 }
 
-void stop_on_error(run_state& run) {
-  settle_outputs(run);
-  run.stopping = true;
-  show_message(run, MSG_TERMINATED);
-  show_message(run, MSG_GOODBYE);
+void stop_on_error(run_console& console) {
+  settle_outputs(console);
+  console.stopping = true;
+  show_message(console, MSG_TERMINATED);
+  show_message(console, MSG_GOODBYE);
   throw run_stop(k_status_error);
 }
 
-void stop_by_user(run_state& run) {
-  settle_outputs(run);
-  run.stopping = true;
-  show_message(run, MSG_USER_ABORT);
-  show_message(run, MSG_GOODBYE);
+void stop_by_user(run_console& console) {
+  settle_outputs(console);
+  console.stopping = true;
+  show_message(console, MSG_USER_ABORT);
+  show_message(console, MSG_GOODBYE);
   throw run_stop(k_status_user_stop);
 }
 
-void stop_by_signal(run_state& run, int signal_number) {
-  settle_outputs(run);
-  run.stopping = true;
-  show_message(run, MSG_USER_ABORT);
-  show_message(run, MSG_GOODBYE);
+void stop_by_signal(run_console& console, int signal_number) {
+  settle_outputs(console);
+  console.stopping = true;
+  show_message(console, MSG_USER_ABORT);
+  show_message(console, MSG_GOODBYE);
   throw run_stop(128 + signal_number);
 }
 
-void stop_no_memory(run_state& run) {
-  settle_outputs(run);
-  run.stopping = true;
-  show_message(run, MSG_NO_MEMORY);
-  show_message(run, MSG_TERMINATED);
+void stop_no_memory(run_console& console) {
+  settle_outputs(console);
+  console.stopping = true;
+  show_message(console, MSG_NO_MEMORY);
+  show_message(console, MSG_TERMINATED);
   throw run_stop(k_status_error);
 }
 
-void settle_outputs(run_state& run) {
-  if (run.stopping) {
+void settle_outputs(run_console& console) {
+  if (console.stopping) {
     return;
   }
-  run.outputs.settle();
-  if (const buffered_output* failed = run.outputs.take_failure()) {
-    stop_on_failed_write(run, *failed);
+  console.outputs.settle();
+  if (const buffered_output* failed = console.outputs.take_failure()) {
+    stop_on_failed_write(console, *failed);
   }
 }
 
-void stop_on_latched_failure(run_state& run) {
-  if (run.outputs.failure_pending()) {
-    settle_outputs(run);
+void stop_on_latched_failure(run_console& console) {
+  if (console.outputs.failure_pending()) {
+    settle_outputs(console);
   }
 }
 
-bool give_back_helpers(run_state& run) {
-  bool given = run.helpers != nullptr && run.helpers->give_back();
-  return run.outputs.write_alone() || given;
+bool give_back_helpers(run_console& console) {
+  bool given = console.helpers != nullptr && console.helpers->give_back();
+  return console.outputs.write_alone() || given;
 }
 
-void stop_on_export_read_error(run_state& run) {
-  console_print(run, "\r\nError: Cannot read export source file '%s'!", run.export_name.c_str());
-  stop_on_error(run);
+void stop_on_export_read_error(run_console& console) {
+  console_print(console, "\r\nError: Cannot read export source file '%s'!",
+                console.names.export_name.c_str());
+  stop_on_error(console);
 }
 
-void check_stop_signal(run_state& run) {
-  if (int signal_number = run.sys.keyboard.stop_signal(); signal_number != 0) {
-    stop_by_signal(run, signal_number);
+void check_stop_signal(run_console& console) {
+  if (int signal_number = console.keyboard.stop_signal(); signal_number != 0) {
+    stop_by_signal(console, signal_number);
   }
 }
 
@@ -79,42 +80,43 @@ namespace {
 
 // A write that a stop signal cut short is a stop by that signal; any other
 // failed write is an error stop with the output's line.
-[[noreturn]] void stop_on_write_error(run_state& run, const char* kind, const std::string& name) {
-  check_stop_signal(run);
-  run.stopping = true;
+[[noreturn]] void stop_on_write_error(run_console& console, const char* kind,
+                                      const std::string& name) {
+  check_stop_signal(console);
+  console.stopping = true;
   // The page is the one output that says what it is: it is let go with its
   // notice before the others are given up as they stand.
-  run.html.let_go_cut_short();
+  console.html.let_go_cut_short();
   // Once a write has failed nothing more is written to any output (but the
   // page's notice that it is cut short), so the files hold what they held
   // at the failure, whenever it was noticed.
-  run.outputs.discard();
-  console_print(run, "\r\nError: Cannot write %s '%s'", kind, name.c_str());
-  stop_on_error(run);
+  console.outputs.discard();
+  console_print(console, "\r\nError: Cannot write %s '%s'", kind, name.c_str());
+  stop_on_error(console);
 }
 
 }  // namespace
 
-void stop_on_csv_write_error(run_state& run) {
-  stop_on_write_error(run, "CSV file", run.csv_name);
+void stop_on_csv_write_error(run_console& console) {
+  stop_on_write_error(console, "CSV file", console.names.csv_name);
 }
 
-void stop_on_html_write_error(run_state& run) {
-  stop_on_write_error(run, "HTML file", run.html_name);
+void stop_on_html_write_error(run_console& console) {
+  stop_on_write_error(console, "HTML file", console.names.html_name);
 }
 
-void stop_on_report_write_error(run_state& run) {
-  stop_on_write_error(run, "output report file", run.report_name);
+void stop_on_report_write_error(run_console& console) {
+  stop_on_write_error(console, "output report file", console.names.report_name);
 }
 
-void stop_on_failed_write(run_state& run, const buffered_output& output) {
-  if (&output == &run.csv) {
-    stop_on_csv_write_error(run);
+void stop_on_failed_write(run_console& console, const buffered_output& output) {
+  if (&output == &console.csv) {
+    stop_on_csv_write_error(console);
   }
-  if (&output == &run.html) {
-    stop_on_html_write_error(run);
+  if (&output == &console.html) {
+    stop_on_html_write_error(console);
   }
-  stop_on_report_write_error(run);
+  stop_on_report_write_error(console);
 }
 
 }  // namespace tolb

@@ -19,7 +19,7 @@ struct analysis_alone {
   testing::fake_run_loop loop;
   analysis_state state{fake.services};
 
-  analysis_alone() { state.pages.attach(fake.files.open_report("r").file); }
+  analysis_alone() { state.report.pages.attach(fake.files.open_report("r").file); }
 
   // Ends one payment of $10 to `payee` on `date`, as the scan would after
   // its lines.
@@ -41,7 +41,7 @@ TEST(analysis_alone, comes_back_for_the_progress_figure_and_the_end_mark) {
   EXPECT_EQ(run.loop.progress_shown, 2);
   EXPECT_TRUE(run.loop.end_marks.empty());
   run.loop.finish(run.state);
-  run.state.pages.close();
+  run.state.report.pages.close();
   EXPECT_EQ(run.loop.end_marks, std::vector<std::string>{"-Done!"});
   std::string report = run.fake.report("r");
   EXPECT_NE(report.find(" 1/93   $   600.00    Pymts:  60"), std::string::npos);

@@ -44,12 +44,12 @@ std::string subtotal_lines(const std::string& figures) {
 TEST(print_month_total, worked_figures_line) {
   testing::fake_platform fake;
   analysis_state run(fake.services);
-  run.pages.attach(fake.files.open_report("r").file);
-  print_month_total(run, " 1/93", 1234.5f, 25);
-  print_month_total(run, "1/93", 0.0f, 0);
-  run.extra_rate = true;
-  print_month_total(run, "12/93", 7.0f, 1);
-  run.pages.close();
+  report_pages& pages = run.report.pages;
+  pages.attach(fake.files.open_report("r").file);
+  print_month_total(pages, nullptr, false, " 1/93", 1234.5f, 25);
+  print_month_total(pages, nullptr, false, "1/93", 0.0f, 0);
+  print_month_total(pages, nullptr, true, "12/93", 7.0f, 1);
+  pages.close();
   std::string want =
       subtotal_lines(
           " 1/93   $  1234.50    Pymts:  25      Fee: $ 13.45      Per Pymt Cost: $0.54") +
@@ -62,7 +62,7 @@ TEST(print_month_total, worked_figures_line) {
     stored += c == '\n' ? std::string("\r\n") : std::string(1, c);
   }
   EXPECT_EQ(fake.report("r"), stored);
-  EXPECT_EQ(run.pages.page_lines, 1 + 12);
+  EXPECT_EQ(run.report.pages.page_lines, 1 + 12);
 }
 
 }  // namespace

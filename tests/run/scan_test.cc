@@ -122,7 +122,7 @@ TEST(scan_export, captures_fields) {
 
 TEST(scan_export, credits_and_debits) {
   auto result = scan(with_header("T-1,000.50\n^\nT250\n^\nT-0.50\n^\nT-x\n^\nT0\n^\n"));
-  const run_totals& totals = result->run->totals;
+  const run_totals& totals = result->run->tally.totals;
   EXPECT_EQ(totals.debit_count, 3);
   EXPECT_FLOAT_EQ(totals.debit_total, 1001.0f);
   EXPECT_EQ(totals.credit_count, 2);
@@ -131,8 +131,8 @@ TEST(scan_export, credits_and_debits) {
 
 TEST(scan_export, report_period_follows_file_order) {
   auto result = scan(with_header("D 3/ 1/93\n^\nD 1/ 1/93\n^\nD 2/ 1/93\n^\n"));
-  EXPECT_EQ(result->run->first_date.view(), " 3/ 1/93");
-  EXPECT_EQ(result->run->last_date.view(), " 2/ 1/93");
+  EXPECT_EQ(result->run->tally.first_date.view(), " 3/ 1/93");
+  EXPECT_EQ(result->run->tally.last_date.view(), " 2/ 1/93");
 }
 
 TEST(scan_export, data_ends_at_bang_or_ctrl_z) {
@@ -148,7 +148,7 @@ TEST(scan_export, data_ends_at_bang_or_ctrl_z) {
     SCOPED_TRACE(c.name);
     auto result = scan(with_header(c.lines));
     EXPECT_EQ(result->status, -1);
-    EXPECT_EQ(result->run->totals.records_scanned, 2);
+    EXPECT_EQ(result->run->tally.totals.records_scanned, 2);
   }
 }
 
@@ -164,15 +164,15 @@ TEST(scan_export, chars_read_counts_delivered_characters) {
   std::string crlf = "!Type:Bank\r\nMFIXED\r\nD 1/ 5/93\r\nT-1.00\r\n^\r\n";
   auto from_lf = scan(lf);
   auto from_crlf = scan(crlf);
-  EXPECT_EQ(from_lf->run->totals.chars_read, static_cast<std::int64_t>(lf.size()));
-  EXPECT_EQ(from_lf->run->totals.input_length, static_cast<std::int64_t>(lf.size()));
-  EXPECT_EQ(from_crlf->run->totals.chars_read, static_cast<std::int64_t>(lf.size()));
-  EXPECT_EQ(from_crlf->run->totals.input_length, static_cast<std::int64_t>(crlf.size()));
+  EXPECT_EQ(from_lf->run->tally.totals.chars_read, static_cast<std::int64_t>(lf.size()));
+  EXPECT_EQ(from_lf->run->tally.totals.input_length, static_cast<std::int64_t>(lf.size()));
+  EXPECT_EQ(from_crlf->run->tally.totals.chars_read, static_cast<std::int64_t>(lf.size()));
+  EXPECT_EQ(from_crlf->run->tally.totals.input_length, static_cast<std::int64_t>(crlf.size()));
 }
 
 TEST(scan_export, line_ending_the_data_is_not_counted) {
   auto result = scan(with_header("^\n!Type:Memorized\n"));
-  EXPECT_EQ(result->run->totals.chars_read, 11 + 7 + 2);
+  EXPECT_EQ(result->run->tally.totals.chars_read, 11 + 7 + 2);
 }
 
 std::string records(int count) {
@@ -189,8 +189,8 @@ TEST(scan_export, esc_stops_after_the_line_it_came_with) {
   auto result =
       scan(records(10), [](testing::fake_platform& fake) { fake.keyboard.press_at_test(4, 27); });
   EXPECT_EQ(result->status, k_status_user_stop);
-  EXPECT_EQ(result->run->totals.records_scanned, 0);
-  EXPECT_EQ(result->run->totals.debit_count, 1);
+  EXPECT_EQ(result->run->tally.totals.records_scanned, 0);
+  EXPECT_EQ(result->run->tally.totals.debit_count, 1);
   const std::string& console = result->fake.console.text();
   const std::string ending = "\r\n\r\nProgram terminated by user.\r\n\r\nGoodbye from Tolb\r\n";
   ASSERT_GE(console.size(), ending.size());
@@ -205,7 +205,7 @@ TEST(scan_export, other_keys_are_swallowed) {
     fake.keyboard.press_at_test(3, 27);  // taken at the fifth line, behind the first record
   });
   EXPECT_EQ(result->status, k_status_user_stop);
-  EXPECT_EQ(result->run->totals.records_scanned, 1);
+  EXPECT_EQ(result->run->tally.totals.records_scanned, 1);
 }
 
 TEST(scan_export, esc_on_the_last_read_is_not_noticed) {
@@ -214,7 +214,7 @@ TEST(scan_export, esc_on_the_last_read_is_not_noticed) {
   auto result =
       scan(records(3), [](testing::fake_platform& fake) { fake.keyboard.press_at_test(11, 27); });
   EXPECT_EQ(result->status, -1);
-  EXPECT_EQ(result->run->totals.records_scanned, 3);
+  EXPECT_EQ(result->run->tally.totals.records_scanned, 3);
 }
 
 TEST(scan_export, signal_stops_with_its_status) {

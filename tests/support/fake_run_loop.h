@@ -49,15 +49,16 @@ struct fake_run_loop {
   }
   // The end of the data, as the run finishes it.
   void finish(analysis_state& state) {
-    close_last_month(state);
+    close_last_month(state.tally, state.report, state.settings.extra_rate);
     end_marks.emplace_back("-Done!");
-    begin_summary(state);
+    begin_summary(state.tally, state.report, state.settings);
     payee_list listing;
-    if (!listing.memory_allowed(state) || !listing.take_rooms(state)) {
+    if (!listing.memory_allowed(state.ledger, state.sys.memory) ||
+        !listing.take_rooms(state.ledger, state.sys)) {
       throw run_stop(k_status_error);
     }
-    listing.write(state);
-    end_summary(state);
+    listing.write(state.ledger, state.tally.totals, state.report);
+    end_summary(state.tally, state.report);
   }
 };
 
