@@ -503,17 +503,45 @@ def print_road(title, result, out=sys.stdout):
 
 # --- the road ARCHITECTURE.md tells ---------------------------------------------
 
-def table_of_road(text):
-    """The rows of the table under "The road of one record": per row, the
-    files it names outside parentheses (the row's own) and inside them (its
-    companions). A name without a folder is in the folder of the name before
-    it in the row."""
+def road_text(text, part=None):
+    """The lines of "The road of one record", or of its part ("### part...")
+    when asked for one."""
     lines = text.splitlines()
     start = next(i for i, line in enumerate(lines) if line.startswith("## The road of one record"))
-    rows = []
+    section = []
     for line in lines[start + 1:]:
         if line.startswith("## "):
             break
+        section.append(line)
+    if part is None:
+        return section
+    begin = next((i for i, line in enumerate(section)
+                  if line.startswith("### ") and line[4:].lower().startswith(part)), None)
+    if begin is None:
+        return section
+    end = next((i for i in range(begin + 1, len(section)) if section[i].startswith("### ")),
+               len(section))
+    return section[begin + 1:end]
+
+
+def stated_returns(text, part=None):
+    """The turn-backs the document states ("turns back: `a` → `b`")."""
+    stated = set()
+    for line in road_text(text, part):
+        if "turns back:" in line:
+            names = line.split("turns back:", 1)[1].split("`")[1::2]
+            if len(names) >= 2:
+                stated.add((names[0], names[1]))
+    return stated
+
+
+def table_of_road(text, part=None):
+    """The rows of the table under "The road of one record" (of its part
+    "### part...", if it has one): per row, the files it names outside
+    parentheses (the row's own) and inside them (its companions). A name
+    without a folder is in the folder of the name before it in the row."""
+    rows = []
+    for line in road_text(text, part):
         cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
         if not line.startswith("|") or len(cells) < 3 or not cells[0].isdigit():
             if rows and not line.startswith("|"):
@@ -542,8 +570,10 @@ def table_of_road(text):
     return rows
 
 
-def differences(result, rows):
-    """What the measured road and the table do not agree on, one line each."""
+def differences(result, rows, stated=()):
+    """What the measured road and the table do not agree on, one line each;
+    a turn-back the document states is none of them, but one it states and
+    the record no longer makes is."""
     named = [f for own, companions in rows for f in own + companions]
     road = result["road"]
     unit = {f: u for u in road for f in members_of(result, u)}
@@ -560,8 +590,34 @@ def differences(result, rows):
         if after < before:
             out.append(f"the table has {first} before {second}; the record passes them the other "
                        "way round")
-    for (source, target), calls in stage_returns(result).items():
-        out.append(f"the record turns back from {source} to {target} ({calls} calls)")
+    turns = stage_returns(result)
+    for (source, target), calls in turns.items():
+        if (source, target) not in stated:
+            out.append(f"the record turns back from {source} to {target} ({calls} calls)")
+    for source, target in sorted(set(stated) - set(turns)):
+        out.append(f"the document states a turn back from {source} to {target}, which the "
+                   "record does not make")
+    return out
+
+
+def markdown_rows(result):
+    """The road as rows of the document's table: a stage per row, its
+    header and the helpers entered after it as its companions."""
+    rows, current = [], None
+    for unit in result["road"]:
+        files = members_of(result, unit)
+        if unit in result["helpers"] and current is not None:
+            current[1].extend(files)
+            continue
+        current = (unit, files[1:], result["first"][unit].split("<")[0].split("::")[-1])
+        rows.append(current)
+    out = []
+    for i, (unit, companions, first) in enumerate(rows, 1):
+        inner = ", ".join(f"`{f}`" for f in companions)
+        cell = f"`{unit}`" + (f" ({inner})" if inner else "")
+        out.append(f"| {i} | {cell} | {folder_of(unit).replace('src/', '')} | `{first}` |")
+    for (source, target) in stage_returns(result):
+        out.append(f"- turns back: `{source}` → `{target}`")
     return out
 
 
@@ -570,6 +626,8 @@ def main(argv):
     parser.add_argument("--tolb", required=True, help="the program of the trace build")
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--keep", help="keep the exports and traces in this folder")
+    parser.add_argument("--table", action="store_true",
+                        help="also print each road as rows of the table in ARCHITECTURE.md")
     args = parser.parse_args(argv)
     work = args.keep or tempfile.mkdtemp(prefix="record_road.")
     try:
@@ -579,6 +637,10 @@ def main(argv):
             shutil.rmtree(work, ignore_errors=True)
     print_road("alone", roads["alone"])
     print_road(f"workers ({args.workers})", roads["workers"])
+    if args.table:
+        for title, result in roads.items():
+            print(f"\n### {title}\n")
+            print("\n".join(markdown_rows(result)))
     return 0
 
 
