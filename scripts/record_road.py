@@ -36,6 +36,12 @@ calls; calls into the run's loop file are not counted. A file none of whose
 functions called into another file is a helper (a field's copy, a text put
 into a line): a return to it is shown but is no turn back of the road.
 
+A header and the .cc sharing its stem are one unit, as the folder graph
+counts them (scripts/folder_graph.py): include/tolb/x.h with the one
+src/<folder>/x.cc, src/<folder>/x.h with src/<folder>/x.cc. The road is
+the road of units, each named by its .cc, its header a companion; a call
+between the two is no step of the road.
+
   scripts/record_road.py --tolb BUILD_TRACE/src/tolb [--workers N] [--keep DIR]
 """
 
@@ -364,6 +370,34 @@ def measure(tolb, trace, ask=None):
 
 
 _OWNERS = None
+_UNITS = None
+
+
+def units_of_tree(files):
+    """{header: .cc} for each header that is one unit with a .cc."""
+    sources = {}
+    for rel in files:
+        if rel.endswith(".cc"):
+            sources.setdefault(os.path.basename(rel)[:-3], []).append(rel)
+    units = {}
+    for rel in files:
+        if not rel.endswith(".h"):
+            continue
+        stem = os.path.basename(rel)[:-2]
+        if rel.startswith("include" + os.sep):
+            found = sources.get(stem, [])
+            if len(found) == 1:
+                units[rel] = found[0]
+        elif rel[:-2] + ".cc" in files:
+            units[rel] = rel[:-2] + ".cc"
+    return units
+
+
+def unit_of(path):
+    global _UNITS
+    if _UNITS is None:
+        _UNITS = units_of_tree(folder_graph.collect(ROOT)[0])
+    return _UNITS.get(path, path)
 
 
 def folder_of(path):
@@ -373,11 +407,31 @@ def folder_of(path):
     return folder_graph.folder_of(path, _OWNERS)
 
 
+def in_units(visits, unit=None):
+    """The visits with each file and caller put in its unit, and {unit:
+    its files in the order entered}."""
+    unit = unit or unit_of
+    members, out = {}, []
+    for file, caller, address in visits:
+        own = unit(file)
+        files = members.setdefault(own, [])
+        if file not in files:
+            files.append(file)
+        out.append((own, unit(caller) if caller is not None else None, address))
+    for own, files in members.items():
+        # The unit's name first, its companions after it.
+        if own in files:
+            files.remove(own)
+        files.insert(0, own)
+    return out, members
+
+
 def road_of(visits, loop):
-    """(files in order, {(from, to): calls}, helpers) of the visits. A
-    helper is a file none of whose functions called into another file on
-    the road: a return to it is a call to a leaf (a field's copy, a text
-    put into a line), not the record turned back to a stage it has left."""
+    """(units in order, {(from, to): calls}, helpers) of the visits, their
+    files already put in units. A helper is a unit none of whose functions
+    called into another unit on the road: a return to it is a call to a leaf
+    (a field's copy, a text put into a line), not the record turned back to
+    a stage it has left."""
     road, place, returns, calling = [], {}, {}, set()
     for file, caller, _ in visits:
         if caller is not None and caller != file:
@@ -411,9 +465,10 @@ def measure_both(tolb, work, workers, tries=5):
             break
     out["workers"] = result
     for result in out.values():
-        result["road"], result["returns"], result["helpers"] = road_of(result["visits"],
-                                                                      result["loop"])
-        result["first"] = first_functions(result["visits"], result["names"])
+        visits, result["members"] = in_units(result["visits"])
+        result["first"] = first_functions(visits, result["names"])
+        result["loop"] = unit_of(result["loop"])
+        result["road"], result["returns"], result["helpers"] = road_of(visits, result["loop"])
     return out
 
 
@@ -422,9 +477,13 @@ def stage_returns(result):
             if pair[1] not in result["helpers"]}
 
 
+def members_of(result, unit):
+    return result.get("members", {}).get(unit, [unit])
+
+
 def print_road(title, result, out=sys.stdout):
     stages = stage_returns(result)
-    print(f"{title}: {len(result['road'])} files ({len(result['helpers'])} helpers), "
+    print(f"{title}: {len(result['road'])} units ({len(result['helpers'])} helpers), "
           f"{len(stages)} returns to a file left, {len(result['returns']) - len(stages)} "
           "more to helpers"
           + ("" if result["by_worker"] or title == "alone" else
@@ -434,6 +493,8 @@ def print_road(title, result, out=sys.stdout):
         note = ("  (the run's loop)" if file == result["loop"] else
                 "  (helper)" if file in result["helpers"] else "")
         print(f"  {i:2d}  {file:40s} {folder:9s} {result['first'][file]}{note}", file=out)
+        for companion in members_of(result, file)[1:]:
+            print(f"        ({companion})", file=out)
     for (source, target), calls in sorted(result["returns"].items(),
                                           key=lambda item: result["road"].index(item[0][1])):
         kind = "return to a helper" if target in result["helpers"] else "return"
@@ -442,17 +503,45 @@ def print_road(title, result, out=sys.stdout):
 
 # --- the road ARCHITECTURE.md tells ---------------------------------------------
 
-def table_of_road(text):
-    """The rows of the table under "The road of one record": per row, the
-    files it names outside parentheses (the row's own) and inside them (its
-    companions). A name without a folder is in the folder of the name before
-    it in the row."""
+def road_text(text, part=None):
+    """The lines of "The road of one record", or of its part ("### part...")
+    when asked for one."""
     lines = text.splitlines()
     start = next(i for i, line in enumerate(lines) if line.startswith("## The road of one record"))
-    rows = []
+    section = []
     for line in lines[start + 1:]:
         if line.startswith("## "):
             break
+        section.append(line)
+    if part is None:
+        return section
+    begin = next((i for i, line in enumerate(section)
+                  if line.startswith("### ") and line[4:].lower().startswith(part)), None)
+    if begin is None:
+        return section
+    end = next((i for i in range(begin + 1, len(section)) if section[i].startswith("### ")),
+               len(section))
+    return section[begin + 1:end]
+
+
+def stated_returns(text, part=None):
+    """The turn-backs the document states ("turns back: `a` → `b`")."""
+    stated = set()
+    for line in road_text(text, part):
+        if "turns back:" in line:
+            names = line.split("turns back:", 1)[1].split("`")[1::2]
+            if len(names) >= 2:
+                stated.add((names[0], names[1]))
+    return stated
+
+
+def table_of_road(text, part=None):
+    """The rows of the table under "The road of one record" (of its part
+    "### part...", if it has one): per row, the files it names outside
+    parentheses (the row's own) and inside them (its companions). A name
+    without a folder is in the folder of the name before it in the row."""
+    rows = []
+    for line in road_text(text, part):
         cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
         if not line.startswith("|") or len(cells) < 3 or not cells[0].isdigit():
             if rows and not line.startswith("|"):
@@ -481,25 +570,54 @@ def table_of_road(text):
     return rows
 
 
-def differences(result, rows):
-    """What the measured road and the table do not agree on, one line each."""
+def differences(result, rows, stated=()):
+    """What the measured road and the table do not agree on, one line each;
+    a turn-back the document states is none of them, but one it states and
+    the record no longer makes is."""
     named = [f for own, companions in rows for f in own + companions]
     road = result["road"]
+    unit = {f: u for u in road for f in members_of(result, u)}
     out = []
     for file in named:
-        if file not in road:
+        if file not in unit:
             out.append(f"the table names {file}, which the record does not pass")
-    for file in road:
+    for file in unit:
         if file not in named:
-            kind = "helper " if file in result["helpers"] else ""
+            kind = "helper " if unit[file] in result["helpers"] else ""
             out.append(f"the record passes {kind}{file}, which the table does not name")
-    placed = [(road.index(f), own[0]) for own, _ in rows for f in own[:1] if f in road]
+    placed = [(road.index(unit[f]), own[0]) for own, _ in rows for f in own[:1] if f in unit]
     for (before, first), (after, second) in zip(placed, placed[1:]):
         if after < before:
             out.append(f"the table has {first} before {second}; the record passes them the other "
                        "way round")
-    for (source, target), calls in stage_returns(result).items():
-        out.append(f"the record turns back from {source} to {target} ({calls} calls)")
+    turns = stage_returns(result)
+    for (source, target), calls in turns.items():
+        if (source, target) not in stated:
+            out.append(f"the record turns back from {source} to {target} ({calls} calls)")
+    for source, target in sorted(set(stated) - set(turns)):
+        out.append(f"the document states a turn back from {source} to {target}, which the "
+                   "record does not make")
+    return out
+
+
+def markdown_rows(result):
+    """The road as rows of the document's table: a stage per row, its
+    header and the helpers entered after it as its companions."""
+    rows, current = [], None
+    for unit in result["road"]:
+        files = members_of(result, unit)
+        if unit in result["helpers"] and current is not None:
+            current[1].extend(files)
+            continue
+        current = (unit, files[1:], result["first"][unit].split("<")[0].split("::")[-1])
+        rows.append(current)
+    out = []
+    for i, (unit, companions, first) in enumerate(rows, 1):
+        inner = ", ".join(f"`{f}`" for f in companions)
+        cell = f"`{unit}`" + (f" ({inner})" if inner else "")
+        out.append(f"| {i} | {cell} | {folder_of(unit).replace('src/', '')} | `{first}` |")
+    for (source, target) in stage_returns(result):
+        out.append(f"- turns back: `{source}` → `{target}`")
     return out
 
 
@@ -508,6 +626,8 @@ def main(argv):
     parser.add_argument("--tolb", required=True, help="the program of the trace build")
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--keep", help="keep the exports and traces in this folder")
+    parser.add_argument("--table", action="store_true",
+                        help="also print each road as rows of the table in ARCHITECTURE.md")
     args = parser.parse_args(argv)
     work = args.keep or tempfile.mkdtemp(prefix="record_road.")
     try:
@@ -517,6 +637,10 @@ def main(argv):
             shutil.rmtree(work, ignore_errors=True)
     print_road("alone", roads["alone"])
     print_road(f"workers ({args.workers})", roads["workers"])
+    if args.table:
+        for title, result in roads.items():
+            print(f"\n### {title}\n")
+            print("\n".join(markdown_rows(result)))
     return 0
 
 

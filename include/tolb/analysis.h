@@ -15,7 +15,7 @@
 #include "tolb/payee_ledger.h"
 #include "tolb/payment_marks.h"
 #include "tolb/platform.h"
-#include "tolb/qif_record.h"
+#include "tolb/record_fields.h"
 #include "tolb/report_figures.h"
 #include "tolb/report_pages.h"
 #include "tolb/report_rows.h"

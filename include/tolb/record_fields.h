@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The fields of a record, listed once: kept as copies of their own while
-// the run reads a record line by line, as views into the export where a
-// block is taken apart ahead, and handed to the detail lines as plain views.
+// the run reads a record line by line (qif_record), as views into the
+// export where a block is taken apart ahead, and handed to the detail lines
+// as plain views.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "tolb/fixed_text.h"
 
 namespace tolb {
 
@@ -68,5 +72,16 @@ record_fields fields_of(const Record& record) {
   all.amount = record.amount;
   return all;
 }
+
+// The captured fields of the transaction being read by the run itself,
+// each a copy cut to its size.
+struct qif_record : record_of<fixed_text> {
+  std::int64_t address_lines = 0;
+
+  qif_record() { start_fields(*this); }
+  // Back to the values every record starts from, the amount included.
+  void reset();
+  record_fields fields() const { return fields_of(*this); }
+};
 
 }  // namespace tolb

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "tolb/amount_text.h"
-#include "tolb/qif_record.h"
+#include "tolb/record_fields.h"
 #include "tolb/text_search.h"
 
 namespace tolb::record_lines {

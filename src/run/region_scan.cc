@@ -10,36 +10,6 @@
 namespace tolb {
 namespace {
 
-// The text of an amount, pointing into the block like the other fields
-// until its commas are taken out, which makes it a copy of its own.
-class amount_view {
- public:
-  void assign(std::string_view text) {
-    m_text = {text.data(), std::min<std::size_t>(text.size(), 14)};
-  }
-  void remove_all(char c) {
-    bool found = false;
-    for (char each : m_text) {
-      found |= each == c;
-    }
-    if (!found) {
-      return;
-    }
-    std::size_t kept = 0;
-    for (char each : m_text) {
-      if (each != c) {
-        m_own[kept++] = each;
-      }
-    }
-    m_text = {m_own, kept};
-  }
-  std::string_view view() const { return m_text; }
-
- private:
-  std::string_view m_text;
-  char m_own[14];
-};
-
 // The record being read, its fields pointing into the block: a piece is
 // gathered where it lies, and no later piece is written over it.
 struct region_record : record_of<field_view, amount_view> {

@@ -13,7 +13,7 @@
 
 #include "run/record_builder.h"
 #include "tolb/line_cutter.h"
-#include "tolb/qif_record.h"
+#include "tolb/record_fields.h"
 #include "tolb/record_book.h"
 #include "tolb/tally.h"
 

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 """The road of one record as ARCHITECTURE.md tells it ("The road of one
 record") against the road scripts/record_road.py measures on the trace
-build, alone and with workers. The differences are printed; they fail the
-test only with --strict. The comparison itself is tried first on planted
+build, alone (its part "### Alone") and with workers ("### With
+workers"), with the turn-backs each part states. The differences are
+printed; they fail the test with --strict (as CTest runs it). The comparison itself is tried first on planted
 roads, so that a difference it should see is seen.
 
   record_road_test.py --tolb TRACE_BUILD/src/tolb [--strict]
@@ -59,6 +60,12 @@ PLANTED = [
      ["turns back from src/analysis/book.cc to src/input/cutter.cc"]),
     ("a return to a helper only", planted(TABLE_ROAD, [("src/report/out.cc", "include/tolb/piece.h")],
                                           ["include/tolb/piece.h"]), []),
+    ("a turn back the table states",
+     planted(TABLE_ROAD, [("src/report/pages.cc", "src/input/cutter.cc")]), [],
+     {("src/report/pages.cc", "src/input/cutter.cc")}),
+    ("a turn back stated and gone", planted(TABLE_ROAD),
+     ["states a turn back from src/report/pages.cc to src/input/cutter.cc"],
+     {("src/report/pages.cc", "src/input/cutter.cc")}),
 ]
 
 
@@ -67,8 +74,12 @@ def check_comparison():
     rows = record_road.table_of_road(PLANTED_TABLE)
     if [f for own, companions in rows for f in own + companions] != TABLE_ROAD:
         failures.append(f"the planted table was read as {rows}")
-    for name, road, wanted in PLANTED:
-        found = record_road.differences(road, rows)
+    stated = record_road.stated_returns(
+        PLANTED_TABLE.replace("## After", "- turns back: `a.cc` → `b.cc`\n\n## After"))
+    if stated != {("a.cc", "b.cc")}:
+        failures.append(f"the planted turn back was read as {stated}")
+    for name, road, wanted, *given in PLANTED:
+        found = record_road.differences(road, rows, given[0] if given else ())
         missing = [w for w in wanted if not any(w in line for line in found)]
         if missing or (not wanted and found):
             failures.append(f"{name}: found {found}, wanted {wanted}")
@@ -86,16 +97,18 @@ def main(argv):
             print(f"SKIPPED: {tool} is missing")
             return SKIPPED
     with open(os.path.join(ROOT, "ARCHITECTURE.md"), encoding="utf-8") as f:
-        rows = record_road.table_of_road(f.read())
+        document = f.read()
     work = tempfile.mkdtemp(prefix="record_road_test.")
     try:
         roads = record_road.measure_both(os.path.abspath(args.tolb), work, workers=2)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     differing = 0
-    for title, result in (("alone", roads["alone"]), ("workers (2)", roads["workers"])):
+    for part, title in (("alone", "alone"), ("with workers", "workers (2)")):
+        result = roads["alone" if part == "alone" else "workers"]
         record_road.print_road(title, result)
-        found = record_road.differences(result, rows)
+        found = record_road.differences(result, record_road.table_of_road(document, part),
+                                        record_road.stated_returns(document, part))
         for line in found:
             print(f"  differs from ARCHITECTURE.md: {line}")
         differing += len(found)
