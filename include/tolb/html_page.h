@@ -39,14 +39,12 @@ inline constexpr std::size_t k_chart_payees = 10;
 // bar gathers the longer ones.
 inline constexpr std::size_t k_lead_bars = 15;
 
-// A month's subtotal block as the report shows it; the label is the
-// report's own text.
+// A month's subtotal block as the report shows it, kept with its own copy
+// of the label (the block's own label viewed the report's text, and is
+// left empty).
 struct page_month {
   std::string label;
-  float total = 0.0f;
-  std::int64_t count = 0;
-  float fee = 0.0f;
-  float cost_per_payment = 0.0f;
+  month_block figures;
 };
 
 // One bar of the lead times: its label (HTML text) and its payments.

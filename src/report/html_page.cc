@@ -587,9 +587,11 @@ std::string html_page::month_rows() const {
     if (!link.empty()) {
       label = "<a href=\"" + link + "\">" + label + "</a>";
     }
-    rows += "<tr><td class=\"date\">" + label + "</td>" + cell(grouped(money(month.total)), true) +
-            cell(grouped_count(month.count), true) + cell(grouped(money(month.fee)), true) +
-            cell(grouped(money(month.cost_per_payment)), true) + "</tr>\n";
+    const month_block& figures = month.figures;
+    rows += "<tr><td class=\"date\">" + label + "</td>" +
+            cell(grouped(money(figures.total)), true) + cell(grouped_count(figures.count), true) +
+            cell(grouped(money(figures.fee)), true) +
+            cell(grouped(money(figures.cost_per_payment)), true) + "</tr>\n";
   }
   return rows;
 }
@@ -717,8 +719,8 @@ void html_page::month(const month_block& block) {
     ++m_months_left_out;
     return;
   }
-  m_months.push_back(
-      {std::string(block.label), block.total, block.count, block.fee, block.cost_per_payment});
+  m_months.push_back({std::string(block.label), block});
+  m_months.back().figures.label = {};
 }
 
 void html_page::lead_time(std::int16_t days) {

@@ -8,24 +8,16 @@ planted trees too; on the tree they are enforced with --strict, as CTest
 runs it."""
 
 import os
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TOOL = os.path.join(ROOT, "scripts", "folder_graph.py")
+from planted_tree import ROOT, run_check, tool, write
+
+TOOL = tool("folder_graph.py")
 
 
 def graph_of(root, *flags):
-    return subprocess.run([sys.executable, TOOL, "--files", f"--root={root}", *flags],
-                          capture_output=True, text=True)
-
-
-def write(root, rel, text):
-    path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    return run_check(TOOL, root, "--files", *flags)
 
 
 def planted_tree(root, circle):

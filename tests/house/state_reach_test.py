@@ -6,25 +6,16 @@ trees planted with too many functions taking run_state& or with one
 outside src/run; what is not a parameter list (a member, a call, a
 comment) is not counted."""
 
-import os
-import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TOOL = os.path.join(ROOT, "scripts", "state_reach.py")
+from planted_tree import ROOT, run_check, tool, write
+
+TOOL = tool("state_reach.py")
 
 
 def reach_of(root, *flags):
-    return subprocess.run([sys.executable, TOOL, "--check", f"--root={root}", *flags],
-                          capture_output=True, text=True)
-
-
-def write(root, rel, text):
-    path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    return run_check(TOOL, root, "--check", *flags)
 
 
 # The run's header declaring what its .cc defines: one function, counted
