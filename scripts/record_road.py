@@ -31,8 +31,11 @@ Each function counts with the file addr2line gives for its address
 wherever it is inlined); the standard library's and other files outside the
 tree are left out. The road lists the files in the order they are first
 entered. A return is a call from a file into one met earlier on the road
-(a file turned back to), counted once per pair of files, with the number of
-calls; calls into the run's loop file are not counted. A file none of whose
+that the record has left, none of its functions still running below the
+call (a file turned back to), counted once per pair of files, with the
+number of calls; calls into the run's loop file are not counted, nor calls
+back into a caller still at work (the block's loop handing each piece to
+its own lambda, the builder handing a finished line to its caller's sink). A file none of whose
 functions called into another file is a helper (a field's copy, a text put
 into a line): a return to it is shown but is no turn back of the road.
 
@@ -239,7 +242,8 @@ class frame:
 
 
 class thread_calls:
-    """One thread's entries: (seq, address, file, depth, caller file)."""
+    """One thread's entries: (seq, address, file, depth, caller file, the
+    files of the functions still running below it)."""
 
     def __init__(self):
         self.stack = []
@@ -287,7 +291,8 @@ def replay(slots, names, threads_wanted, snapshot_at):
             if file is None:
                 continue
             caller = calls.stack[-1].file if calls.stack else None
-            calls.entries.append((seq, value, file, len(calls.stack), caller))
+            active = frozenset(f.file for f in calls.stack)
+            calls.entries.append((seq, value, file, len(calls.stack), caller, active))
             calls.stack.append(frame(value, file, seq))
         elif kind == EXIT:
             if names.file_of(value) is None:
@@ -304,12 +309,14 @@ def stack_visits(stack, first):
     visits = []
     for i in range(first, len(stack)):
         caller = stack[i - 1].file if i > first else None
-        visits.append((stack[i].file, caller, stack[i].address))
+        active = frozenset(f.file for f in stack[:i])
+        visits.append((stack[i].file, caller, stack[i].address, active))
     return visits
 
 
 def entry_visits(calls, after, through):
-    return [(file, caller, address) for seq, address, file, _, caller in calls.entries
+    return [(file, caller, address, active)
+            for seq, address, file, _, caller, active in calls.entries
             if after < seq <= through]
 
 
@@ -412,12 +419,14 @@ def in_units(visits, unit=None):
     its files in the order entered}."""
     unit = unit or unit_of
     members, out = {}, []
-    for file, caller, address in visits:
+    for visit in visits:
+        file, caller, address = visit[:3]
         own = unit(file)
         files = members.setdefault(own, [])
         if file not in files:
             files.append(file)
-        out.append((own, unit(caller) if caller is not None else None, address))
+        active = frozenset(unit(f) for f in visit[3]) if len(visit) > 3 else frozenset()
+        out.append((own, unit(caller) if caller is not None else None, address, active))
     for own, files in members.items():
         # The unit's name first, its companions after it.
         if own in files:
@@ -431,15 +440,21 @@ def road_of(visits, loop):
     files already put in units. A helper is a unit none of whose functions
     called into another unit on the road: a return to it is a call to a leaf
     (a field's copy, a text put into a line), not the record turned back to
-    a stage it has left."""
+    a stage it has left. A call into a unit whose function is still running
+    below the call (a loop handing each piece to its own lambda, a builder
+    handing a finished line to its caller's sink) is that caller's work
+    going on, not a return to a unit the record has left."""
     road, place, returns, calling = [], {}, {}, set()
-    for file, caller, _ in visits:
+    for visit in visits:
+        file, caller = visit[0], visit[1]
+        active = visit[3] if len(visit) > 3 else frozenset()
         if caller is not None and caller != file:
             calling.add(caller)
         if file not in place:
             place[file] = len(road)
             road.append(file)
-        elif caller is not None and file != caller and file != loop and place[file] < place[caller]:
+        elif (caller is not None and file != caller and file != loop and file not in active
+              and place[file] < place[caller]):
             returns[(caller, file)] = returns.get((caller, file), 0) + 1
     return road, returns, {file for file in road if file not in calling}
 
@@ -447,7 +462,7 @@ def road_of(visits, loop):
 def first_functions(visits, names):
     """The first function entered in each file, without its parameters."""
     seen = {}
-    for file, _, address in visits:
+    for file, _, address, *_ in visits:
         name = names.function_of(address).replace("(anonymous namespace)", "{anonymous}")
         seen.setdefault(file, name.split("(")[0][:70])
     return seen
