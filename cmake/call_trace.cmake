@@ -16,6 +16,10 @@ set(tolb_trace_flags -finstrument-functions)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The standard library's templates and inline functions stay untraced.
   list(APPEND tolb_trace_flags -finstrument-functions-exclude-file-list=/usr/include/,/usr/lib/)
+  # Each address names its own function's file: functions of the same code
+  # stay apart, and the line tables are of a form that addr2line reads right
+  # for an inline function's copy kept from another file's object.
+  list(APPEND tolb_trace_flags -fno-ipa-icf -gdwarf-4)
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Clang traces after inlining: what the standard library inlines away is
   # not seen; scripts/record_road.py drops the rest by its file.

@@ -41,7 +41,9 @@ into a line): a return to it is shown but is no turn back of the road.
 
 A header and the .cc sharing its stem are one unit, as the folder graph
 counts them (scripts/folder_graph.py): include/tolb/x.h with the one
-src/<folder>/x.cc, src/<folder>/x.h with src/<folder>/x.cc. The road is
+src/<folder>/x.cc, src/<folder>/x.h with src/<folder>/x.cc; a platform
+service's header with its POSIX file (include/tolb/large_block.h with
+src/platform/posix/posix_large_block.cc). The road is
 the road of units, each named by its .cc, its header a companion; a call
 between the two is no step of the road.
 
@@ -393,6 +395,11 @@ def units_of_tree(files):
         stem = os.path.basename(rel)[:-2]
         if rel.startswith("include" + os.sep):
             found = sources.get(stem, [])
+            # A platform's service is its header with the POSIX file that
+            # makes it (large_block.h with posix_large_block.cc), as the
+            # trace build is a POSIX one.
+            found = found or [f for f in sources.get("posix_" + stem, [])
+                              if f.startswith(os.path.join("src", "platform") + os.sep)]
             if len(found) == 1:
                 units[rel] = found[0]
         elif rel[:-2] + ".cc" in files:

@@ -252,7 +252,7 @@ void bm_detail_line(benchmark::State& state) {
   run_state run(quiet.services);
   run.report.pages.attach(std::make_unique<discarding_report>());
   run.report.pages.page_lines = 8;
-  lone_record_book lone;
+  lone_record_book lone(run.ledger.key(), run.report.csv.is_open());
   for (auto _ : state) {
     qif_record& record = run.record;
     record.date.assign(" 1/15/93");
@@ -266,7 +266,7 @@ void bm_detail_line(benchmark::State& state) {
     // but for the progress figures, which the benchmark leaves out.
     book_place place;
     line_budget budget;
-    while (apply_record_book(run, lone.make(run), place, budget).event ==
+    while (apply_record_book(run, lone.make(run, run.record.fields()), place, budget).event ==
            book_event::progress_due) {
     }
     run.record.reset();

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "tolb/report_pages.h"
+#include "report/line_text.h"
 #include "tolb/report_rows.h"
 
 namespace tolb {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/payee_hash.h"
 #include "tolb/large_block.h"
 
 namespace tolb {
@@ -24,15 +25,6 @@ struct alignas(64) payee_node {
   std::uint64_t hash = 0;
 };
 static_assert(sizeof(payee_node) == 64);
-
-// The key of the index's hash. Names come from the export, so with a key
-// known in advance an export could be made whose payees all fall on the
-// same few slots; a key drawn afresh for each run keeps every search to a
-// few probes whatever the names.
-struct hash_key {
-  std::uint64_t k0 = 0;
-  std::uint64_t k1 = 0;
-};
 
 class payee_ledger {
  public:
@@ -61,7 +53,6 @@ class payee_ledger {
   // The name's hash under this ledger's key.
   std::uint64_t hash(std::string_view name) const;
   hash_key key() const { return m_key; }
-  static std::uint64_t hash_name(std::string_view name, hash_key key);
 
   // Hints for a search to come, in two steps some payments apart: first the
   // index slot where it starts, then, once that has come in, the node the

@@ -85,25 +85,4 @@ struct book_place {
 book_return apply_record_book(analysis_state& analysis, const record_book& book, book_place& place,
                               line_budget& budget);
 
-// The book of the one record the run has read itself: its payments, detail
-// lines and their texts at the most a record can have.
-class lone_record_book {
- public:
-  // The book of analysis.record, whose lines the run has tested and counted.
-  record_book make(const analysis_state& analysis);
-
- private:
-  static constexpr std::size_t k_most_lines = 4;
-  static constexpr std::size_t k_most_rows = 3;
-  book_position m_position;
-  payment_item m_payments[2];
-  std::uint32_t m_line_ends[k_most_lines];
-  // The words behind the texts that their copies may read.
-  char m_text[k_most_lines * k_detail_text_room + 16];
-  month_run m_month;
-  // A record makes three detail rows at the most.
-  char m_csv[k_most_rows * k_csv_row_room];
-  kept_row m_rows[k_most_rows];
-};
-
 }  // namespace tolb

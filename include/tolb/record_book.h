@@ -47,7 +47,7 @@ enum payment_kind : std::uint8_t {
 
 // A payment that counts for its payee: a transmitted or a pending one.
 struct payment_item {
-  // The payee's hash under the ledger's key (payee_ledger::hash_name).
+  // The payee's hash under the ledger's key (hash_payee_name).
   std::uint64_t payee_hash = 0;
   float amount = 0.0f;
   std::int16_t lead_time = 0;  // with k_payment_has_xmit
@@ -57,7 +57,6 @@ struct payment_item {
   // first part of a transmitted payment's line, before a pending one's.
   std::uint32_t count_at = 0;
   char payee[25] = {};
-  std::string_view payee_name() const { return {payee, payee_size}; }
 };
 
 // Records of one month in a row.
@@ -185,5 +184,33 @@ inline std::uint8_t record_classes(const record_fields& record, const payment_ma
   }
   return classes;
 }
+
+// The book of the one record the run has read itself: its payments, detail
+// lines and their texts at the most a record can have.
+class lone_record_book {
+ public:
+  // With the payee key of the run's ledger, which the books hash under, and
+  // whether the CSV file is written.
+  lone_record_book(hash_key payee_key, bool csv_rows)
+      : m_payee_key(payee_key), m_csv_rows(csv_rows) {}
+  // The book of the run's own record, given by its fields, whose lines the
+  // run has tested and counted.
+  record_book make(const analysis_state& analysis, const record_fields& record);
+
+ private:
+  static constexpr std::size_t k_most_lines = 4;
+  static constexpr std::size_t k_most_rows = 3;
+  hash_key m_payee_key;
+  bool m_csv_rows;
+  book_position m_position;
+  payment_item m_payments[2];
+  std::uint32_t m_line_ends[k_most_lines];
+  // The words behind the texts that their copies may read.
+  char m_text[k_most_lines * k_detail_text_room + 16];
+  month_run m_month;
+  // A record makes three detail rows at the most.
+  char m_csv[k_most_rows * k_csv_row_room];
+  kept_row m_rows[k_most_rows];
+};
 
 }  // namespace tolb

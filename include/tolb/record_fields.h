@@ -84,4 +84,11 @@ struct qif_record : record_of<fixed_text> {
   record_fields fields() const { return fields_of(*this); }
 };
 
+inline void qif_record::reset() {
+  // A copy of a record made once: a few wide moves, where the fields set
+  // one by one each check their text against their own room.
+  static const qif_record k_fresh;
+  *this = k_fresh;
+}
+
 }  // namespace tolb

@@ -2,10 +2,10 @@
 #include "tolb/payee_ledger.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <new>
-#include <random>
+
+#include "tolb/analysis.h"
 
 namespace tolb {
 namespace {
@@ -51,85 +51,12 @@ bool same_name(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
-__extension__ typedef unsigned __int128 wide_product;
-
-// The two halves of the full product folded into one: every bit of each
-// factor reaches every bit of the result.
-std::uint64_t folded_product(std::uint64_t a, std::uint64_t b) {
-  wide_product product = static_cast<wide_product>(a) * b;
-  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-// Up to eight bytes as a number, zeros behind; the length goes into the
-// hash apart, so that trailing zeros cannot make two names alike. A short
-// name is read in two overlapping loads rather than by a copy of its
-// length, which would be a library call.
-std::uint64_t word_at(const char* bytes, std::size_t size) {
-  if (size >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-  }
-  if (size >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, bytes, 4);
-    std::memcpy(&high, bytes + size - 4, 4);
-    return low | (std::uint64_t{high} << (8 * (size - 4)));
-  }
-  if (size == 0) {
-    return 0;
-  }
-  auto at = [bytes](std::size_t i) {
-    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  };
-  return at(0) | at(size / 2) | at(size - 1);
-}
-
-constexpr std::uint64_t k_mix0 = 0xa0761d6478bd642full;
-constexpr std::uint64_t k_mix1 = 0xe7037ed1a0b428dbull;
-constexpr std::uint64_t k_mix2 = 0x8ebc6af09c88c6e3ull;
-
-hash_key drawn_key() {
-  hash_key key;
-  try {
-    std::random_device source;
-    key.k0 = (std::uint64_t{source()} << 32) ^ source();
-    key.k1 = (std::uint64_t{source()} << 32) ^ source();
-  } catch (...) {
-    // No randomness to be had: the time and an address still differ from
-    // run to run.
-    auto now =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    key.k0 = folded_product(now ^ k_mix0, reinterpret_cast<std::uintptr_t>(&key) ^ k_mix1);
-    key.k1 = folded_product(key.k0 ^ k_mix2, now ^ k_mix1);
-  }
-  return key;
-}
-
 }  // namespace
 
-payee_ledger::payee_ledger() : m_key(drawn_key()) {}
+payee_ledger::payee_ledger() : m_key(drawn_hash_key()) {}
 
 std::uint64_t payee_ledger::hash(std::string_view name) const {
-  return hash_name(name, m_key);
-}
-
-std::uint64_t payee_ledger::hash_name(std::string_view name, hash_key key) {
-  // Sixteen bytes at a step, each step one full product of two keyed words:
-  // names are short and every payment hashes one.
-  const char* at = name.data();
-  std::size_t left = name.size();
-  std::uint64_t state = key.k0 ^ (name.size() * k_mix0);
-  do {
-    std::uint64_t a = word_at(at, left);
-    std::uint64_t b = left > 8 ? word_at(at + 8, left - 8) : 0;
-    state = folded_product(a ^ key.k1 ^ state, b ^ k_mix1 ^ key.k0);
-    std::size_t step = std::min<std::size_t>(left, 16);
-    at += step;
-    left -= step;
-  } while (left > 0);
-  return folded_product(state ^ k_mix2, name.size() ^ key.k1 ^ k_mix0);
+  return hash_payee_name(name, m_key);
 }
 
 payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const {
@@ -241,6 +168,46 @@ std::vector<std::span<const payee_node>> payee_ledger::node_runs() const {
     runs.emplace_back(static_cast<const payee_node*>(m_chunks[i].data()), used);
   }
   return runs;
+}
+
+// Each payment counted for its payee, and the ledger let go.
+namespace {
+
+void count_to(payee_node& node, float amount) {
+  ++node.pymts;
+  node.amount += amount;
+}
+
+}  // namespace
+
+payee_outcome count_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
+                          std::uint64_t hash, float amount) {
+  payee_node* node = ledger.find(payee, hash);
+  if (node == nullptr) {
+    if (!memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
+      return payee_outcome::refused;
+    }
+    node = ledger.append(payee, hash);
+    if (node == nullptr) {
+      return payee_outcome::wants_memory;
+    }
+  }
+  count_to(*node, amount);
+  return payee_outcome::counted;
+}
+
+bool count_payee_again(payee_ledger& ledger, std::string_view payee, std::uint64_t hash,
+                       float amount) {
+  payee_node* node = ledger.append(payee, hash);
+  if (node == nullptr) {
+    return false;
+  }
+  count_to(*node, amount);
+  return true;
+}
+
+void free_payees(payee_ledger& ledger) {
+  ledger.release();
 }
 
 }  // namespace tolb

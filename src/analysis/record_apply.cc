@@ -13,6 +13,11 @@
 namespace tolb {
 namespace {
 
+// The payee a payment counts for, as its book copied it.
+std::string_view payee_of(const payment_item& payment) {
+  return {payment.payee, payment.payee_size};
+}
+
 // Room for a page header, beyond any there is.
 constexpr std::size_t k_header_room = 512;
 
@@ -217,11 +222,11 @@ book_event count_payee_at_hand(book_at& at, const payment_item& payment) {
   payee_ledger& ledger = at.analysis.ledger;
   if (place.memory_asked) {
     place.memory_asked = false;
-    bool counted = place.memory_given && count_payee_again(ledger, payment.payee_name(),
-                                                           payment.payee_hash, payment.amount);
+    bool counted = place.memory_given &&
+                   count_payee_again(ledger, payee_of(payment), payment.payee_hash, payment.amount);
     return counted ? book_event::done : book_event::no_memory;
   }
-  switch (count_payee(ledger, at.analysis.sys.memory, payment.payee_name(), payment.payee_hash,
+  switch (count_payee(ledger, at.analysis.sys.memory, payee_of(payment), payment.payee_hash,
                       payment.amount)) {
     case payee_outcome::counted:
       return book_event::done;
@@ -323,7 +328,7 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
     place.memory_asked = false;
     const payment_item& payment = book.payments[place.payment];
     if (!place.memory_given ||
-        !count_payee_again(ledger, payment.payee_name(), payment.payee_hash, payment.amount)) {
+        !count_payee_again(ledger, payee_of(payment), payment.payee_hash, payment.amount)) {
       place.failing = place.payment;
       return book_event::done;
     }
@@ -347,7 +352,7 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
       }
     }
     const payment_item& payment = book.payments[index];
-    switch (count_payee(ledger, memory, payment.payee_name(), payment.payee_hash, payment.amount)) {
+    switch (count_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount)) {
       case payee_outcome::counted:
         continue;
       case payee_outcome::wants_memory:

@@ -41,7 +41,7 @@ payment_item& put_payment(payment_item* payments, std::uint32_t at, const record
                           std::uint8_t kind, hash_key key) {
   payment_item& payment = payments[at];
   std::string_view payee = record.payee;
-  payment.payee_hash = payee_ledger::hash_name(payee, key);
+  payment.payee_hash = hash_payee_name(payee, key);
   payment.amount = record.amount;
   payment.lead_time = 0;
   payment.kind = kind;
@@ -272,6 +272,24 @@ record_book record_book_writer::book() const {
   book.csv_text = m_room.csv_text;
   book.rows = m_room.rows;
   return book;
+}
+
+record_book lone_record_book::make(const analysis_state& analysis, const record_fields& record) {
+  record_book_room room{&m_position,  1,      m_payments,         2,        m_line_ends,
+                        k_most_lines, m_text, sizeof m_text - 16, &m_month, 1};
+  room.payee_key = m_payee_key;
+  room.mark_words = analysis.settings.marks.empty() ? nullptr : &analysis.settings.marks;
+  if (m_csv_rows) {
+    room.csv_text = m_csv;
+    room.csv_text_size = sizeof m_csv;
+  }
+  if (analysis.report.page_rows_wanted.load(std::memory_order_relaxed)) {
+    room.rows = m_rows;
+    room.rows_size = k_most_rows;
+  }
+  record_book_writer writer(room);
+  writer.add(record, 0, 0);
+  return writer.book();
 }
 
 }  // namespace tolb

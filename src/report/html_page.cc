@@ -10,10 +10,10 @@
 
 #include "report/html_template.h"
 #include "report/html_text.h"
+#include "report/line_text.h"
 #include "report/usage_note_texts.h"
 #include "tolb/csv_printer.h"
 #include "tolb/fee_plan.h"
-#include "tolb/report_pages.h"
 #include "tolb/run_totals.h"
 
 namespace tolb {

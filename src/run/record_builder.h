@@ -6,6 +6,7 @@
 // points into the block, and the run at a block's edge, whose record keeps
 // copies; the sink takes, beside the line actions, the finished record:
 //   record_end(record, lines, chars)   false when it cannot be taken
+//   fresh_record(record)               the record taken, made fresh
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,9 @@ class record_builder {
     if (!sink.record_end(m_record, m_counts.lines, m_counts.chars)) {
       return record_step::refused;
     }
-    m_record.reset();
+    // The sink makes the record fresh: it knows how its kind of record
+    // starts again.
+    sink.fresh_record(m_record);
     m_counts = {};
     return record_step::record;
   }

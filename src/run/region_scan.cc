@@ -60,6 +60,7 @@ struct region_sink {
     }
     return !full;
   }
+  void fresh_record(region_record& record) { record.reset(); }
 };
 
 // The first byte behind a plain "^" line that begins a line, or null.

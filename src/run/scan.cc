@@ -22,6 +22,18 @@
 namespace tolb {
 namespace {
 
+// Rewrites the progress figure on the console. A new figure may reach the
+// screen: what the outputs wrote before it must have reached their files.
+void show_progress(run_console& console, const run_totals& totals) {
+  char figure[k_progress_figure_room];
+  std::string_view shown = put_progress_figure(figure, totals);
+  if (shown != console.progress_figure.view()) {
+    settle_outputs(console);
+    console.progress_figure.assign(shown);
+  }
+  console.screen.show_progress_figure(shown);
+}
+
 // The book applied from its start, the run doing between the analysis's
 // calls what they came back for.
 void apply_book(analysis_state& analysis, run_console& console, const record_book& book,
@@ -63,6 +75,7 @@ struct run_sink {
   void date_line(std::string_view date) { take_date(analysis.tally, date); }
   void amount_line(bool debit, float amount) { count_amount(analysis.tally, debit, amount); }
   bool record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars);
+  void fresh_record(qif_record& record) { record.reset(); }
 };
 
 void start_scan(run_state& run) {
@@ -77,8 +90,7 @@ void start_scan(run_state& run) {
 bool run_sink::record_end(const qif_record&, std::uint32_t lines, std::uint32_t chars) {
   spend_line_budget(console, budget, lines);
   count_chars(analysis.tally, chars);
-  apply_book(analysis, console, lone.make(analysis), budget);
-  analysis.record.reset();
+  apply_book(analysis, console, lone.make(analysis, analysis.record.fields()), budget);
   return true;
 }
 
@@ -170,7 +182,8 @@ void scan_records(run_state& run) {
   pipeline_scope blocks(run, workers_for(run.tally.totals, run.sys));
   block_source& source = blocks.source();
   line_budget budget;
-  run_sink sink{run, run.console, budget, {}};
+  run_sink sink{run, run.console, budget,
+                lone_record_book(run.ledger.key(), run.report.csv.is_open())};
   record_builder<qif_record> builder(run.record);
   line_cutter cutter;
   for (;;) {

@@ -20,7 +20,7 @@ std::vector<std::string> colliding_names(hash_key key, std::size_t count, unsign
   std::vector<std::string> names;
   for (std::uint64_t i = 0; names.size() < count; ++i) {
     std::string name = "PAYEE " + std::to_string(i);
-    if ((payee_ledger::hash_name(name, key) & mask) == 0) {
+    if ((hash_payee_name(name, key) & mask) == 0) {
       names.push_back(name);
     }
   }

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "tolb/report_pages.h"
+#include "report/line_text.h"
 
 namespace tolb {
 namespace {

@@ -43,8 +43,8 @@ struct fake_run_loop {
   }
   // Ends the record just read, as the run does after its lines.
   void end_record(analysis_state& state) {
-    lone_record_book lone;
-    apply(state, lone.make(state));
+    lone_record_book lone(state.ledger.key(), state.report.csv.is_open());
+    apply(state, lone.make(state, state.record.fields()));
     state.record.reset();
   }
   // The end of the data, as the run finishes it.
