@@ -6,7 +6,7 @@
 // which counts and adds up, closes months, turns pages, hands figures on
 // and counts payees in the order of the export. Writing a book needs
 // nothing of the run, so workers make books ahead, away from it; a record
-// the run reads itself goes through a book of one (end_of_record). Also the
+// the run reads itself goes through a book of one (lone_record_book). Also the
 // rooms a book's texts are given, and the classes of a record.
 #pragma once
 
