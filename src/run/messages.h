@@ -75,9 +75,6 @@ void check_stop_signal(run_console& console);
 // before anything the console shows, so that a failure is told where the
 // run alone would tell it.
 void settle_outputs(run_console& console);
-// Stops the run when a write failed and was latched, without waiting on
-// the outputs: for the run's other steps between console lines.
-void stop_on_latched_failure(run_console& console);
 // The error stop of the output whose write failed.
 [[noreturn]] void stop_on_failed_write(run_console& console, const buffered_output& output);
 // The report could not be written: its error line, then an error stop.

@@ -9,7 +9,6 @@
 #include "tolb/buffered_output.h"
 #include "tolb/fixed_text.h"
 #include "tolb/html_page.h"
-#include "tolb/output_set.h"
 #include "tolb/platform.h"
 
 namespace tolb {

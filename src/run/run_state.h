@@ -18,7 +18,6 @@
 #include "tolb/export_stream.h"
 #include "tolb/fixed_text.h"
 #include "tolb/html_page.h"
-#include "tolb/output_set.h"
 #include "tolb/platform.h"
 
 namespace tolb {

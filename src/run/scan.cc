@@ -22,6 +22,14 @@
 namespace tolb {
 namespace {
 
+// Stops the run when a write failed and was latched, without waiting on
+// the outputs: for the run's other steps between console lines.
+void stop_on_latched_failure(run_console& console) {
+  if (console.outputs.failure_pending()) {
+    settle_outputs(console);
+  }
+}
+
 // Rewrites the progress figure on the console. A new figure may reach the
 // screen: what the outputs wrote before it must have reached their files.
 void show_progress(run_console& console, const run_totals& totals) {

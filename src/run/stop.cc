@@ -53,12 +53,6 @@ void settle_outputs(run_console& console) {
   }
 }
 
-void stop_on_latched_failure(run_console& console) {
-  if (console.outputs.failure_pending()) {
-    settle_outputs(console);
-  }
-}
-
 bool give_back_helpers(run_console& console) {
   bool given = console.helpers != nullptr && console.helpers->give_back();
   return console.outputs.write_alone() || given;
