@@ -28,9 +28,6 @@ class buffered_output {
   // that then finds no memory for it.
   void reserve();
   bool is_open() const { return m_file != nullptr; }
-  // Takes text: open, and neither it nor another output of its set has
-  // failed.
-  bool takes_text() const { return m_taking; }
   // A write of this output or another of its set failed: nothing more goes
   // in until the run stops.
   bool held() const { return m_held; }

@@ -90,7 +90,6 @@ class fixed_text {
   std::size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
   const char* c_str() const { return m_data; }
-  bool contains(std::string_view needle) const { return view().find(needle) != view().npos; }
 
  private:
   char m_data[Capacity + 1] = {};

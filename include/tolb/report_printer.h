@@ -22,12 +22,6 @@ namespace tolb {
 // points whatever the text.
 inline constexpr std::size_t k_detail_text_room = 256;
 
-// A transmitted or pending payment's line is written in two parts: the
-// date, amount, mark and payee, and what follows them (the transmission
-// data and the lead time, or what stands for them). A book makes them for
-// every payment, so they are built in place (below).
-char* put_payment_line_start(char* to, const detail_row& row);
-char* put_payment_line_rest(char* to, const detail_row& row);
 // The two lines of a stopped payment: its stop note, and the data the
 // record held before the stop.
 char* put_stop_line(char* to, const detail_row& row);
@@ -53,11 +47,13 @@ void print_listing_totals(report_pages& pages, const listing_totals& totals);
 // The usage notes; they end the report with a form feed.
 void print_usage_notes(report_pages& pages, const usage_notes& notes);
 
-namespace report_layout {
-
+// What a detail line shows where the export gives no transmission data.
 inline constexpr std::string_view k_not_found = "<Not Found In Export File>";
 
-}  // namespace report_layout
+// A transmitted or pending payment's line is written in two parts: the
+// date, amount, cleared status and payee, and what follows them (the
+// transmission data and the lead time, or what stands for them). A book
+// makes them for every payment, so they are built in place.
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
 // Its figures come as values, so that a book lays a line out straight from
@@ -86,7 +82,6 @@ inline char* put_payment_line_start(char* to, const detail_row& row) {
 // its transmission data and lead time, or that the export has none.
 inline char* put_payment_line_rest(char* to, payment_class kind, bool has_xmit,
                                    std::string_view address, std::int16_t lead_time) {
-  using namespace report_layout;
   if (kind == payment_class::pending) {
     return put_text(to, "<Not Transmitted>");
   }
@@ -98,9 +93,6 @@ inline char* put_payment_line_rest(char* to, payment_class kind, bool has_xmit,
   to = put_field<field_room::roomy>(to, address);
   *to++ = ' ';
   return put_int(to, lead_time, 4);
-}
-inline char* put_payment_line_rest(char* to, const detail_row& row) {
-  return put_payment_line_rest(to, row.kind, row.has_xmit, row.address, row.lead_time);
 }
 
 }  // namespace tolb

@@ -165,12 +165,15 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   // the CSV file and the page print is filled only for them, each field
   // once, as the rows are many.
   detail_row row;
-  if (wants_rows) {
+  auto take_record_texts = [&] {
     row.date = record.date;
-    row.amount = record.amount_text;
     row.cleared = record.cleared;
     row.payee = record.payee;
     row.payee_whole = record.payee_whole;
+  };
+  if (wants_rows) {
+    take_record_texts();
+    row.amount = record.amount_text;
     row.address_given = false;
     row.has_xmit = false;
     row.lead_time = 0;
@@ -220,11 +223,10 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     ++m_month_count;
   }
   if (classes & k_stopped) {
+    // A stopped payment's lines are laid out from its row, made whether or
+    // not another output wants it: such records are few.
     row.kind = payment_class::stopped;
-    row.date = record.date;
-    row.cleared = record.cleared;
-    row.payee = record.payee;
-    row.payee_whole = record.payee_whole;
+    take_record_texts();
     row.amount = "0.00";
     row.stop_note = record.stop_note;
     row.address = record.address;

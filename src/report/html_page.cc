@@ -526,23 +526,22 @@ std::string html_page::month_charts() const {
     most_fee = std::max(most_fee, bucket.sums.fee);
   }
   const char* by = size == 12 ? "year" : size == 3 ? "quarter" : "month";
+  auto description = [&](const char* largest, double amount) {
+    return grouped_count(static_cast<std::int64_t>(buckets.size())) + " " + by +
+           (buckets.size() == 1 ? "" : "s") + period + "; the largest " + largest + " " +
+           grouped_dollars(amount) + ". The table of the monthly subtotals holds every figure.";
+  };
   chart_text paid_text;
   paid_text.id = "months-chart";
   paid_text.title = std::string("Amount paid by ") + by;
-  paid_text.description = grouped_count(static_cast<std::int64_t>(buckets.size())) + " " + by +
-                          (buckets.size() == 1 ? "" : "s") + period + "; the largest amount " +
-                          grouped_dollars(most_paid) +
-                          ". The table of the monthly subtotals holds every figure.";
+  paid_text.description = description("amount", most_paid);
   paid_text.value_title = "Amount paid ($)";
   paid_text.bar_title = by[0] == 'm' ? "Month" : by[0] == 'q' ? "Quarter" : "Year";
   paid_text.nothing_to_show = "No month has an amount paid to show.";
   chart_text fee_text = paid_text;
   fee_text.id = "fees-chart";
   fee_text.title = std::string("Estimated fee by ") + by;
-  fee_text.description = grouped_count(static_cast<std::int64_t>(buckets.size())) + " " + by +
-                         (buckets.size() == 1 ? "" : "s") + period + "; the largest fee " +
-                         grouped_dollars(most_fee) +
-                         ". The table of the monthly subtotals holds every figure.";
+  fee_text.description = description("fee", most_fee);
   fee_text.value_title = "Estimated fee ($)";
   fee_text.nothing_to_show = "No month has an estimated fee to show.";
   fee_text.bar_class = "fee";

@@ -24,7 +24,7 @@ char* put_stop_line(char* to, const detail_row& row) {
 char* put_stop_data_line(char* to, const detail_row& row) {
   to = put_line_feed(to);
   to = put_right(to, "Data Prior To Stop Pymt  ==> ", 51);
-  return put_text(to, row.address_given ? row.address : report_layout::k_not_found);
+  return put_text(to, row.address_given ? row.address : k_not_found);
 }
 
 char* put_month_block(char* to, const month_block& block) {

@@ -25,6 +25,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_faults import least_limit  # noqa: E402
+
 OPTIONS = {
     "plain": [],
     "csv": ["--csv", "p.csv"],
@@ -104,16 +107,6 @@ class sweep:
         outcome = (proc.returncode, proc.stdout, proc.stderr, tuple(files))
         self.seen[key] = outcome
         return outcome
-
-
-def least_limit(ends_well, low, high, within):
-    while high - low > within:
-        middle = (low + high) // 2
-        if ends_well(middle):
-            high = middle
-        else:
-            low = middle
-    return high
 
 
 def main():
