@@ -9,7 +9,7 @@ name (dates.h with src/analysis, as src/analysis/dates.cc defines it), or,
 when no .cc shares its name, with the one folder whose headers it builds
 on (record_lines.h with src/input, as it uses amount_text.h); any other
 header there counts as include/, the shared declarations. A header a folder keeps to itself lives in the folder
-(src/run/record_builder.h, included as "run/record_builder.h") and
+(src/run/region_scan.h, included as "run/region_scan.h") and
 counts with it. src/platform/posix and src/platform/win32 count as
 src/platform.
 

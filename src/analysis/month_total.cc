@@ -3,7 +3,7 @@
 
 #include "tolb/analysis.h"
 #include "tolb/fee_plan.h"
-#include "tolb/page_control.h"
+#include "tolb/report_pages.h"
 #include "tolb/report_printer.h"
 
 namespace tolb {

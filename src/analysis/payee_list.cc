@@ -12,7 +12,7 @@
 #include "tolb/analysis.h"
 #include "tolb/fork_join.h"
 #include "tolb/large_block.h"
-#include "tolb/page_control.h"
+#include "tolb/report_pages.h"
 #include "tolb/report_printer.h"
 #include "tolb/thread_policy.h"
 

@@ -6,7 +6,7 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
-#include "tolb/page_control.h"
+#include "tolb/report_pages.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/record_book.h"
 

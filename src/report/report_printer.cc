@@ -4,7 +4,7 @@
 #include <cinttypes>
 
 #include "report/usage_note_texts.h"
-#include "tolb/page_control.h"
+#include "tolb/report_pages.h"
 
 namespace tolb {
 namespace {

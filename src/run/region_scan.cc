@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/record_builder.h"
 #include "tolb/plain_line.h"
+#include "tolb/record_lines.h"
 
 namespace tolb {
 namespace {

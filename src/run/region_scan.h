@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/record_builder.h"
+#include "tolb/record_lines.h"
 #include "tolb/line_cutter.h"
 #include "tolb/record_fields.h"
 #include "tolb/record_book.h"

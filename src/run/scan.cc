@@ -5,18 +5,17 @@
 #include <cstdio>
 
 #include "run/command_line.h"
-#include "run/key_test.h"
 #include "run/messages.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
-#include "run/record_builder.h"
 #include "run/region_scan.h"
 #include "tolb/amount_text.h"
 #include "tolb/analysis.h"
-#include "tolb/page_control.h"
 #include "tolb/payee_list.h"
 #include "tolb/record_apply.h"
 #include "tolb/record_book.h"
+#include "tolb/record_lines.h"
+#include "tolb/report_printer.h"
 #include "tolb/thread_policy.h"
 
 namespace tolb {
@@ -32,14 +31,54 @@ void stop_on_latched_failure(run_console& console) {
 
 // Rewrites the progress figure on the console. A new figure may reach the
 // screen: what the outputs wrote before it must have reached their files.
+// The loop settles them itself; the stop's own settling is wanted only for
+// a write that failed.
 void show_progress(run_console& console, const run_totals& totals) {
   char figure[k_progress_figure_room];
   std::string_view shown = put_progress_figure(figure, totals);
   if (shown != console.progress_figure.view()) {
-    settle_outputs(console);
+    console.outputs.settle();
+    stop_on_latched_failure(console);
     console.progress_figure.assign(shown);
   }
   console.screen.show_progress_figure(shown);
+}
+
+// One key at most is taken per line; ESC stops the run, other keys are
+// dropped. The budget is the lines that the keyboard said need no test, so
+// that the common line costs a decrement rather than a call through the
+// interface.
+void take_key(run_console& console, line_budget& budget) {
+  if (budget.left > 0) {
+    --budget.left;
+    return;
+  }
+  keyboard_port& keyboard = console.keyboard;
+  if (!keyboard.key_pressed()) {
+    budget.left = keyboard.quiet_lines();
+    return;
+  }
+  check_stop_signal(console);
+  if (keyboard.read_key() == k_escape) {
+    stop_by_user(console);
+  }
+}
+
+// Spends the line budget on `lines` export lines in a row, testing for a
+// key where it runs out as the scan would line by line: one key at most
+// per line, ESC stops the run; where no key was pressed the keyboard
+// renews the budget.
+void spend_line_budget(run_console& console, line_budget& budget, std::uint32_t lines) {
+  while (lines > 0) {
+    if (budget.left >= lines) {
+      budget.left -= lines;
+      return;
+    }
+    lines -= budget.left;
+    budget.left = 0;
+    take_key(console, budget);
+    --lines;
+  }
 }
 
 // The book applied from its start, the run doing between the analysis's

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tolb/page_control.h"
+#include "tolb/report_pages.h"
 
 #include <gtest/gtest.h>
 
