@@ -113,7 +113,7 @@ def folder_of(rel, owner):
 
 def resolve(included, including, files):
     """The file an include line names: under include/, a folder's own under
-    src/ ("input/record_builder.h"), or beside the file."""
+    src/ ("run/region_scan.h"), or beside the file."""
     for candidate in (os.path.join("include", included), os.path.join("src", included),
                       os.path.normpath(os.path.join(os.path.dirname(including), included))):
         if candidate in files:
