@@ -6,9 +6,9 @@
 
 #include "tolb/analysis.h"
 #include "tolb/dates.h"
-#include "tolb/report_pages.h"
 #include "tolb/payee_ledger.h"
 #include "tolb/record_book.h"
+#include "tolb/report_pages.h"
 
 namespace tolb {
 namespace {

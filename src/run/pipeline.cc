@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "run/pipeline_ring.h"
-#include "run/pipeline_slot.h"
+#include "run/region_scan.h"
 #include "tolb/export_stream.h"
 
 namespace tolb {

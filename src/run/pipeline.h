@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "run/run_state.h"
 #include "tolb/export_stream.h"
 #include "tolb/payee_ledger.h"
+#include "tolb/payment_marks.h"
 #include "tolb/platform.h"
 
 namespace tolb {
@@ -30,7 +30,18 @@ struct book_settings {
   const std::atomic<bool>* page_rows = nullptr;
 };
 
-// The blocks taken apart, and what the helpers hold (see memory_holder).
+// What the run's helpers hold that the run alone would not: asked for when
+// memory runs out, so that a run with helpers stops for want of memory
+// exactly where one without them would.
+class memory_holder {
+ public:
+  virtual ~memory_holder() = default;
+  // Gives back all that the run alone would not hold; false when there was
+  // nothing to give.
+  virtual bool give_back() = 0;
+};
+
+// The blocks taken apart, and what the helpers hold.
 class block_pipeline : public block_source, public memory_holder {};
 
 // A source of the blocks from the file's present position (`offset`), with

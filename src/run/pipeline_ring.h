@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "run/pipeline_slot.h"
+#include "run/region_scan.h"
 #include "tolb/platform.h"
 
 namespace tolb {

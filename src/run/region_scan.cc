@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
+#include "tolb/analysis.h"
 #include "tolb/plain_line.h"
+#include "tolb/record_book.h"
 #include "tolb/record_lines.h"
 
 namespace tolb {
@@ -145,6 +148,105 @@ bool scan_region(char* data, std::size_t size, const region_buffers& room, expor
   }
   region.book = book.book();
   return true;
+}
+
+// The slots.
+
+namespace {
+
+// The room for the record book of a block, enough for the densest exports
+// (a record takes two lines at the least); a block with more ends its
+// region early and the run takes the rest apart itself. Counts within a
+// book are 16-bit.
+constexpr std::size_t k_book_records = 8192;
+constexpr std::size_t k_book_payments = 4096;
+constexpr std::size_t k_book_lines = 8192;
+constexpr std::size_t k_book_text = 384 * 1024;
+constexpr std::size_t k_book_months = 256;
+constexpr std::size_t k_book_month_text = k_book_months * k_month_block_room;
+constexpr std::size_t k_amount_room = 8192;
+static_assert(k_book_records < 65536 && k_book_payments < 65536 && k_book_lines < 65536);
+
+// Where each room lies in the slot's mapping; each begins on a cache line.
+template <typename T>
+constexpr std::size_t room_bytes(std::size_t count) {
+  return (count * sizeof(T) + 63) / 64 * 64;
+}
+constexpr std::size_t k_data_at = 0;
+constexpr std::size_t k_positions_at =
+    k_data_at + room_bytes<char>(export_stream::block_size + export_stream::block_tail);
+constexpr std::size_t k_payments_at = k_positions_at + room_bytes<book_position>(k_book_records);
+constexpr std::size_t k_line_ends_at = k_payments_at + room_bytes<payment_item>(k_book_payments);
+constexpr std::size_t k_text_at = k_line_ends_at + room_bytes<std::uint32_t>(k_book_lines);
+// Behind the text, a few words that a text's last copy step may read.
+constexpr std::size_t k_months_at = k_text_at + room_bytes<char>(k_book_text + 16);
+constexpr std::size_t k_month_text_at = k_months_at + room_bytes<month_run>(k_book_months);
+constexpr std::size_t k_amounts_at = k_month_text_at + room_bytes<char>(k_book_month_text);
+constexpr std::size_t k_csv_at = k_amounts_at + room_bytes<region_amount>(k_amount_room);
+// A CSV row for each payment and stopped payment; reserved for the longest
+// rows, used as long as the rows are (pages never reached are never
+// touched). While the page wants detail rows, their room is taken from its
+// end: a book of the longest rows then ends sooner, the same either way.
+constexpr std::size_t k_book_rows = k_book_payments + k_book_payments / 4;
+constexpr std::size_t k_book_csv_text = k_book_rows * k_csv_row_room;
+constexpr std::size_t k_slot_bytes = k_csv_at + room_bytes<char>(k_book_csv_text);
+constexpr std::size_t k_rows_bytes = room_bytes<kept_row>(k_book_rows);
+constexpr std::size_t k_rows_at = k_slot_bytes - k_rows_bytes;
+static_assert(k_rows_bytes < k_book_csv_text / 2 && k_rows_at % 64 == 0);
+
+template <typename T>
+T* room_of(const large_block& memory, std::size_t at) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  return reinterpret_cast<T*>(static_cast<char*>(memory.data()) + at);
+}
+
+}  // namespace
+
+const std::size_t pipeline_slot::bytes = k_slot_bytes;
+
+bool pipeline_slot::make() {
+  memory = large_block(k_slot_bytes, block_use::mapped);
+  return static_cast<bool>(memory);
+}
+
+char* pipeline_slot::data() const {
+  return room_of<char>(memory, k_data_at);
+}
+
+void pipeline_slot::take_apart(const book_settings& book, book_maker maker) {
+  has_region = false;
+  if (size == 0) {
+    return;
+  }
+  region_buffers room;
+  room.book = {room_of<book_position>(memory, k_positions_at),
+               k_book_records,
+               room_of<payment_item>(memory, k_payments_at),
+               k_book_payments,
+               room_of<std::uint32_t>(memory, k_line_ends_at),
+               k_book_lines,
+               room_of<char>(memory, k_text_at),
+               k_book_text,
+               room_of<month_run>(memory, k_months_at),
+               k_book_months};
+  room.book.month_text = room_of<char>(memory, k_month_text_at);
+  room.book.month_text_size = k_book_month_text;
+  room.book.extra_rate = book.extra_rate;
+  room.book.payee_key = book.payee_key;
+  room.book.mark_words = book.marks.empty() ? nullptr : &book.marks;
+  room.book.remote = maker == book_maker::worker;
+  bool page_rows = book.page_rows != nullptr && book.page_rows->load(std::memory_order_relaxed);
+  if (book.csv) {
+    room.book.csv_text = room_of<char>(memory, k_csv_at);
+    room.book.csv_text_size = page_rows ? k_rows_at - k_csv_at : k_book_csv_text;
+  }
+  if (page_rows) {
+    room.book.rows = room_of<kept_row>(memory, k_rows_at);
+    room.book.rows_size = k_book_rows;
+  }
+  room.amounts = room_of<region_amount>(memory, k_amounts_at);
+  room.amounts_size = k_amount_room;
+  has_region = scan_region(data(), size, room, region, tail);
 }
 
 }  // namespace tolb

@@ -13,16 +13,8 @@
 
 namespace tolb {
 
-// What the run's helpers hold that the run alone would not: asked for when
-// memory runs out, so that a run with helpers stops for want of memory
-// exactly where one without them would.
-class memory_holder {
- public:
-  virtual ~memory_holder() = default;
-  // Gives back all that the run alone would not hold; false when there was
-  // nothing to give.
-  virtual bool give_back() = 0;
-};
+// What the run's helpers hold (pipeline.h).
+class memory_holder;
 
 // The paths as typed (opened as such) and as the console shows them.
 struct run_names {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "run/messages.h"
+#include "run/pipeline.h"
 
 namespace tolb {
 
