@@ -114,15 +114,17 @@ struct plain_date {
 
 inline std::optional<plain_date> plain_date_of(std::string_view text) {
   std::size_t size = text.size();
-  if (size > 8) {
+  // Nearly every text is of 7 or 8 characters: one test lets them by.
+  if (size - 7 > 1) [[unlikely]] {
+    if (size < 9) {
+      return std::nullopt;
+    }
     unsigned third = static_cast<unsigned char>(text[2]) - static_cast<unsigned>('0');
     unsigned ninth = static_cast<unsigned char>(text[8]) - static_cast<unsigned>('0');
     if (third <= 9 || ninth <= 9) {
       return std::nullopt;
     }
     size = 8;
-  } else if (size != 7 && size != 8) {
-    return std::nullopt;
   }
   char month_tens = size == 8 ? text[0] : '0';
   field_value month = plain_field(month_tens, text[size - 7]);
