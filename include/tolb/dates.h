@@ -98,11 +98,13 @@ inline field_value plain_field(char first, char second) {
 }
 
 // A text made of plain fields: 7 or 8 characters, or more whose first 8
-// are plain and whose 9th is no digit (a time or a word after the date, as
-// in "01/01/93 10:15"). Such a text is too short to carry a four-digit
-// year, so the two-digit year is read through the 1950 to 2049 window; its
-// separators' reading, where it has one, is the same. A 7-character text
-// reads as if it began with a '0'.
+// are plain, whose 3rd is no digit and whose 9th is no digit (a time or a
+// word after the date, as in "01/01/93 10:15"). Such a text is too short
+// to carry a four-digit year, so the two-digit year is read through the
+// 1950 to 2049 window; its separators' reading, where it has one, is the
+// same. A longer text with a digit 3rd may be an ISO date after a blank
+// (" 2022-09-23"), whose day lies past the 8th character. A 7-character
+// text reads as if it began with a '0'.
 struct plain_date {
   std::int32_t month = 0;
   std::int32_t day = 0;
@@ -112,14 +114,17 @@ struct plain_date {
 
 inline std::optional<plain_date> plain_date_of(std::string_view text) {
   std::size_t size = text.size();
-  if (size > 8) {
+  // Nearly every text is of 7 or 8 characters: one test lets them by.
+  if (size - 7 > 1) [[unlikely]] {
+    if (size < 9) {
+      return std::nullopt;
+    }
+    unsigned third = static_cast<unsigned char>(text[2]) - static_cast<unsigned>('0');
     unsigned ninth = static_cast<unsigned char>(text[8]) - static_cast<unsigned>('0');
-    if (ninth <= 9) {
+    if (third <= 9 || ninth <= 9) {
       return std::nullopt;
     }
     size = 8;
-  } else if (size != 7 && size != 8) {
-    return std::nullopt;
   }
   char month_tens = size == 8 ? text[0] : '0';
   field_value month = plain_field(month_tens, text[size - 7]);
@@ -141,14 +146,17 @@ inline bool is_date_separator(char c) {
 // 8- or 7-character form gives it, 0 when the general routine must make it.
 // A text whose separators stand where that form has them never reads
 // otherwise by its separators: the fields between them either read alike
-// both ways or are no separated date at all.
+// both ways or are no separated date at all. Past the 8th character only a
+// blank there can make it otherwise: the separators' reading skips the
+// blanks of an empty year and takes the digits beyond (" 1/ 5/   93").
 inline std::size_t positional_key_form(std::string_view text) {
   std::size_t size = text.size();
   // Nearly every date of an export is of the 8-character form with "/".
   if (size == 8 && text[2] == '/' && text[5] == '/') [[likely]] {
     return 8;
   }
-  if (size == 8 || (size > 8 && static_cast<unsigned char>(text[8]) - unsigned{'0'} > 9)) {
+  if (size == 8 ||
+      (size > 8 && static_cast<unsigned char>(text[8]) - unsigned{'0'} > 9 && text[7] != ' ')) {
     return is_date_separator(text[2]) && is_date_separator(text[5]) ? 8 : 0;
   }
   if (size == 7) {

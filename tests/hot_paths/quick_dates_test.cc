@@ -3,7 +3,11 @@
 // over the texts they take and the texts they must hand on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tolb/dates.h"
@@ -64,6 +68,10 @@ std::vector<std::string> date_texts() {
       "06/1/94",
       "6/1/1994",
       "12/15/93 ",
+      " 1/ 5/   93",
+      " 1/ 5/  10:15",
+      " 2022-09-23",
+      " 5153-08-01:91",
   };
   char text[16];
   for (int month = 0; month <= 13; ++month) {
@@ -152,34 +160,169 @@ TEST(dates, iso_date_table) {
   }
 }
 
-// Texts made of the bytes that decide how a date reads, in every length
-// the short cuts take or hand on: the short cuts give what the general
-// routines give.
-TEST(quick_dates, random_texts_as_the_general_routines) {
-  constexpr std::string_view k_bytes = "0123456789 /'-.x\t";
-  std::uint32_t seed = 7;
-  auto next = [&seed] {
-    seed = seed * 1664525 + 1013904223;
-    return seed >> 8;
-  };
-  for (int i = 0; i < 200000; ++i) {
+// Random texts of 6 to 16 characters, of two kinds in turn: bytes that
+// decide how a date reads, in any order; and a date of the 7- or
+// 8-character form (fields of digits or blank-padded, now and then a stray
+// byte, any separator, a two- or four-digit year) or of the ISO form after
+// a blank, with what an exporter
+// may write after it: a time, a word, another separator, more digits. The
+// second kind is where the short cuts read the first eight characters of
+// a longer text, and where a ninth character decides whether they may.
+class random_date_texts {
+ public:
+  explicit random_date_texts(std::uint32_t seed) : m_seed(seed) {}
+
+  std::string next() {
+    m_loose = !m_loose;
+    std::string text = m_loose ? loose_bytes() : date_and_tail();
+    return text.substr(0, 16);
+  }
+
+ private:
+  static constexpr std::string_view k_bytes = "0123456789 /'-.x\t:aZ+";
+
+  std::uint32_t draw() {
+    m_seed = m_seed * 1664525 + 1013904223;
+    return m_seed >> 8;
+  }
+  char digit() { return static_cast<char>('0' + draw() % 10); }
+  char any_byte() { return k_bytes[draw() % k_bytes.size()]; }
+
+  std::string loose_bytes() {
     std::string text;
-    std::size_t size = 6 + next() % 6;
+    std::size_t size = 6 + draw() % 11;
     for (std::size_t j = 0; j < size; ++j) {
       // Mostly digits, so that many texts are dates of some form.
-      text += next() % 3 != 0 ? k_bytes[next() % 10] : k_bytes[next() % k_bytes.size()];
+      text += draw() % 3 != 0 ? digit() : any_byte();
     }
-    char key[5];
-    std::size_t key_size = quick_month_key(text, key);
-    ASSERT_EQ(std::string(key, key_size), std::string(month_key(text).view()))
-        << "'" << text << "'";
-    ASSERT_EQ(quick_day_span(text, " 1/ 5/93"), day_span(text, " 1/ 5/93")) << "'" << text << "'";
-    char quick[16];
-    char general[16];
-    ASSERT_EQ(std::string(quick, static_cast<std::size_t>(quick_iso_date(quick, text) - quick)),
-              std::string(general, static_cast<std::size_t>(put_iso_date(general, text) - general)))
-        << "'" << text << "'";
+    return text;
   }
+
+  // Mostly two digits or a blank and a digit; now and then two blanks, a
+  // digit and a blank, or bytes that no plain field holds.
+  std::string field() {
+    std::uint32_t kind = draw() % 16;
+    if (kind < 9) {
+      return {digit(), digit()};
+    }
+    if (kind < 13) {
+      return {' ', digit()};
+    }
+    if (kind == 13) {
+      return "  ";
+    }
+    if (kind == 14) {
+      return {digit(), ' '};
+    }
+    return {any_byte(), any_byte()};
+  }
+
+  char separator() {
+    constexpr std::string_view k_separators = "////'-. x";
+    return k_separators[draw() % k_separators.size()];
+  }
+
+  std::string date_and_tail() {
+    std::string text = field();
+    std::uint32_t form = draw() % 8;
+    if (form < 2) {
+      text.erase(0, 1);  // the 7-character form
+    } else if (form == 2) {
+      // An ISO year after a blank, its first digits where a month would be.
+      text = std::string{' ', digit(), digit(), digit(), digit()};
+    }
+    text += separator();
+    text += field();
+    text += separator();
+    text += draw() % 8 == 0 ? std::string{digit(), digit(), digit(), digit()} : field();
+    static constexpr std::string_view k_tails[] = {
+        "",   " 10:15", " 9:05", "10:15", "/",   "'", " ",   "   ",      "5",   "12",
+        "7 ", " PAID",  "x",     "ab",    ":30", "-", "\t1", " 1/ 5/93", "/93", "'2003",
+    };
+    text += k_tails[draw() % std::size(k_tails)];
+    while (draw() % 4 == 0) {
+      text += any_byte();
+    }
+    return text;
+  }
+
+  std::uint32_t m_seed;
+  bool m_loose = false;
+};
+
+// The month key that packed_month_key stands for: a character a byte, the
+// length in the top byte.
+std::string unpacked_month_key(std::uint64_t packed) {
+  std::string key;
+  std::size_t size = static_cast<std::size_t>(packed >> 56);
+  for (std::size_t i = 0; i < size; ++i) {
+    key += static_cast<char>((packed >> (8 * i)) & 0xFF);
+  }
+  return key;
+}
+
+// Every short cut on `text` against its general routine; `other` is the
+// date it is set against in a span, on either side.
+testing::AssertionResult quick_as_general(const std::string& text, const std::string& other) {
+  char key[5];
+  std::string quick_key(key, quick_month_key(text, key));
+  std::string general_key(month_key(text).view());
+  if (quick_key != general_key) {
+    return testing::AssertionFailure() << "quick_month_key '" << text << "': '" << quick_key
+                                       << "', not '" << general_key << "'";
+  }
+  std::string packed_key = unpacked_month_key(packed_month_key(text));
+  if (packed_key != general_key) {
+    return testing::AssertionFailure() << "packed_month_key '" << text << "': '" << packed_key
+                                       << "', not '" << general_key << "'";
+  }
+  if (quick_day_span(text, other) != day_span(text, other) ||
+      quick_day_span(other, text) != day_span(other, text)) {
+    return testing::AssertionFailure() << "quick_day_span '" << text << "' '" << other << "'";
+  }
+  char quick[16];
+  char general[16];
+  std::string quick_iso(quick, static_cast<std::size_t>(quick_iso_date(quick, text) - quick));
+  std::string general_iso(general, static_cast<std::size_t>(put_iso_date(general, text) - general));
+  if (quick_iso != general_iso) {
+    return testing::AssertionFailure()
+           << "quick_iso_date '" << text << "': '" << quick_iso << "', not '" << general_iso << "'";
+  }
+  return testing::AssertionSuccess();
+}
+
+// Each text against a fixed date and against the text before it.
+TEST(quick_dates, random_texts_as_the_general_routines) {
+  random_date_texts texts(7);
+  std::string before = " 1/ 5/93";
+  for (int i = 0; i < 400000; ++i) {
+    std::string text = texts.next();
+    ASSERT_TRUE(quick_as_general(text, " 1/ 5/93"));
+    ASSERT_TRUE(quick_as_general(text, before));
+    before = text;
+  }
+}
+
+// The same over far more texts, counting those that differ; too slow for
+// every run (--gtest_also_run_disabled_tests runs it).
+TEST(quick_dates, DISABLED_many_random_texts_as_the_general_routines) {
+  random_date_texts texts(20270104);
+  std::string before = " 1/ 5/93";
+  long differ = 0;
+  constexpr long k_texts = 20000000;
+  for (long i = 0; i < k_texts; ++i) {
+    std::string text = texts.next();
+    testing::AssertionResult same = quick_as_general(text, before);
+    if (!same) {
+      if (differ < 10) {
+        ADD_FAILURE() << same.message();
+      }
+      ++differ;
+    }
+    before = text;
+  }
+  std::printf("%ld random texts, %ld differ\n", k_texts, differ);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(quick_dates, packed_month_keys_equal_when_the_keys_are) {
