@@ -350,7 +350,11 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
   if (ledger.index_is_small()) {
     for (; index < end; ++index) {
       const payment_item& payment = book.payments[index];
-      outcome = count_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
+      if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
+        continue;
+      }
+      outcome =
+          count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
       if (outcome != payee_outcome::counted) {
         break;
       }
@@ -364,7 +368,11 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
         ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
       }
       const payment_item& payment = book.payments[index];
-      outcome = count_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
+      if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
+        continue;
+      }
+      outcome =
+          count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
       if (outcome != payee_outcome::counted) {
         break;
       }
