@@ -2,6 +2,7 @@
 #include "tolb/record_book.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,16 +86,53 @@ constexpr std::size_t k_positions_ahead = 16;
 constexpr std::size_t k_payments_ahead = 4;
 constexpr std::size_t k_text_ahead = 512;
 
+// The marks of a check number ("E-PMT", "FIXED", ">>>>>") are all this
+// long.
+constexpr std::size_t k_mark_size = 5;
+
+// The five bytes of a mark as one number, the first in the lowest place.
+constexpr std::uint64_t mark_number(const char (&mark)[k_mark_size + 1]) {
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < k_mark_size; ++i) {
+    number |= std::uint64_t{static_cast<unsigned char>(mark[i])} << (8 * i);
+  }
+  return number;
+}
+constexpr std::uint64_t k_sent_mark = mark_number("E-PMT");
+constexpr std::uint64_t k_fixed_mark = mark_number("FIXED");
+constexpr std::uint64_t k_pending_mark = mark_number(">>>>>");
+
+// The same of the five bytes at `text`, in two loads.
+std::uint64_t five_bytes_at(const char* text) {
+  std::uint32_t head;
+  std::memcpy(&head, text, sizeof head);
+  if constexpr (std::endian::native == std::endian::big) {
+    head = __builtin_bswap32(head);
+  }
+  return head | std::uint64_t{static_cast<unsigned char>(text[4])} << 32;
+}
+
 }  // namespace
 
 std::uint8_t record_classes(const record_fields& record) {
   std::uint8_t classes = 0;
   std::string_view check_number = record.check_number;
-  if (holds_text(check_number, "E-PMT") || holds_text(check_number, "FIXED")) {
-    classes |= k_sent;
-  }
-  if (holds_text(check_number, ">>>>>")) {
-    classes |= k_pending;
+  if (check_number.size() == k_mark_size) {
+    // A check number of a mark's length holds one only as the whole of it:
+    // compared whole, as most marked ones are the mark alone.
+    std::uint64_t whole = five_bytes_at(check_number.data());
+    if (whole == k_sent_mark || whole == k_fixed_mark) {
+      classes |= k_sent;
+    } else if (whole == k_pending_mark) {
+      classes |= k_pending;
+    }
+  } else if (check_number.size() > k_mark_size) {
+    if (holds_text(check_number, "E-PMT") || holds_text(check_number, "FIXED")) {
+      classes |= k_sent;
+    }
+    if (holds_text(check_number, ">>>>>")) {
+      classes |= k_pending;
+    }
   }
   if (holds_text(record.memo, "(Confirm:")) {
     classes |= k_stopped;
