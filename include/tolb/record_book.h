@@ -177,6 +177,7 @@ class record_book_writer {
   std::uint32_t m_chars_end = 0;
   std::uint32_t m_csv = 0;
   std::uint32_t m_rows = 0;
+  // Records at their largest that still surely fit (has_room).
   std::uint32_t m_sure_to_fit = 0;
   // The CSV file or the page wants the payments' rows.
   bool m_wants_rows;
