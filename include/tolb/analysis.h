@@ -100,6 +100,10 @@ enum class payee_outcome : std::uint8_t {
 // already.
 payee_outcome count_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
                           std::uint64_t hash, float amount);
+// The same for a payee the ledger has not (count_known was false): its
+// node is made, then counted.
+payee_outcome count_new_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
+                              std::uint64_t hash, float amount);
 // The new payee of payee_outcome::wants_memory once more; false when it
 // found no memory again.
 bool count_payee_again(payee_ledger& ledger, std::string_view payee, std::uint64_t hash,

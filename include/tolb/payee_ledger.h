@@ -39,6 +39,10 @@ class payee_ledger {
   // The node named exactly `name`, or null.
   payee_node* find(std::string_view name) const { return find(name, hash(name)); }
   payee_node* find(std::string_view name, std::uint64_t hash) const;
+  // Counts a payment of `amount` for the payee named `name` when the ledger
+  // has it; false, with nothing changed, when it has not. Most payments
+  // are to a payee seen before: this is the whole of their count.
+  bool count_known(std::string_view name, std::uint64_t hash, float amount);
   // Appends a zeroed node named `name` and indexes it; null when memory ran
   // out (the ledger is then unchanged).
   payee_node* append(std::string_view name, std::uint64_t hash);

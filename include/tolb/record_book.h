@@ -137,7 +137,8 @@ struct record_book_room {
 
 class record_book_writer {
  public:
-  explicit record_book_writer(const record_book_room& room) : m_room(room) {}
+  explicit record_book_writer(const record_book_room& room)
+      : m_room(room), m_wants_rows(room.csv_text != nullptr || room.rows != nullptr) {}
 
   // Adds the record that `lines` pieces of `chars` characters gave; false,
   // with nothing added, when it does not fit in the room left.
@@ -146,6 +147,19 @@ class record_book_writer {
 
  private:
   void add_position(std::uint32_t lines, std::uint32_t chars);
+  // Whether the payments, lines and rows of a record of `classes` fit in
+  // the room left. Most records are far from its end: the room is reckoned
+  // for as many records at their largest as surely fit, and each record
+  // only counts one of them off.
+  bool has_room(std::uint8_t classes);
+  std::uint32_t sure_to_fit() const;
+  bool fits(std::uint8_t classes) const;
+  // The rows of a record's payments, and one row, for the CSV file (at
+  // `csv`, when it is written) and the page (when it wants them); they
+  // return the CSV text's new end.
+  char* hand_on_payment_rows(char* csv, const record_fields& record, std::uint8_t classes,
+                             bool has_xmit, std::int16_t lead_time);
+  char* hand_on_row(char* csv, const detail_row& row);
 
   record_book_room m_room;
   std::uint32_t m_records = 0;
@@ -163,6 +177,10 @@ class record_book_writer {
   std::uint32_t m_chars_end = 0;
   std::uint32_t m_csv = 0;
   std::uint32_t m_rows = 0;
+  // Records at their largest that still surely fit (has_room).
+  std::uint32_t m_sure_to_fit = 0;
+  // The CSV file or the page wants the payments' rows.
+  bool m_wants_rows;
 };
 
 // The classes the record falls in (transmitted, pending, stopped), as

@@ -56,10 +56,13 @@ inline constexpr std::string_view k_not_found = "<Not Found In Export File>";
 // makes them for every payment, so they are built in place.
 
 // "\n%8s %9s%2s  %-27s  " with date, amount text, cleared status and payee.
-// Its figures come as values, so that a book lays a line out straight from
-// the record's fields, whether or not it keeps the row.
-inline char* put_payment_line_start(char* to, std::string_view date, std::string_view amount,
-                                    std::string_view cleared, std::string_view payee) {
+// A book lays a line out straight from the record's fields, whether or not
+// it keeps the row. The texts are taken where they lie, each read as it is
+// written: four texts as values would go partly through the stack, and be
+// read all before the first byte is written, as that byte might change them.
+inline char* put_payment_line_start(char* to, const std::string_view& date,
+                                    const std::string_view& amount, const std::string_view& cleared,
+                                    const std::string_view& payee) {
   // The book's room is larger than any line by far.
   constexpr field_room roomy = field_room::roomy;
   to = put_line_feed(to);

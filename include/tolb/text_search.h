@@ -2,7 +2,9 @@
 // The search for a fixed text anywhere in a field, letter case as given.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -23,11 +25,59 @@ inline bool holds_text(std::string_view text, std::string_view word) {
   return false;
 }
 
+namespace text_search_detail {
+constexpr std::uint64_t k_ones = 0x0101010101010101ull;
+constexpr std::uint64_t k_low7 = 0x7f7f7f7f7f7f7f7full;
+constexpr std::uint64_t k_tops = 0x8080808080808080ull;
+
+// Eight bytes of text, the first in the lowest place whatever the machine.
+inline std::uint64_t eight_at(const char* text) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  if constexpr (std::endian::native == std::endian::big) {
+    bytes = __builtin_bswap64(bytes);
+  }
+  return bytes;
+}
+// The top bit of each byte equal to `c`, exactly: no carry runs from one
+// byte into the next.
+inline std::uint64_t bytes_equal(std::uint64_t bytes, char c) {
+  std::uint64_t x = bytes ^ (static_cast<unsigned char>(c) * k_ones);
+  return ~(((x & k_low7) + k_low7) | x) & k_tops;
+}
+}  // namespace text_search_detail
+
 // The same for a word written in the program ("E-PMT"), whose length the
-// compiler then knows.
+// compiler then knows. A word of eight bytes or more ("(Confirm:") has its
+// first byte sought eight places at a time: the memo it is sought in is
+// often longer than it, and seldom holds that byte at all. Each load then
+// lies inside the text, as a place where the word can start is at least
+// its length before the end.
 template <std::size_t Size>
 bool holds_text(std::string_view text, const char (&word)[Size]) {
-  return holds_text(text, std::string_view(word, Size - 1));
+  constexpr std::size_t size = Size - 1;
+  if constexpr (size >= 8) {
+    using namespace text_search_detail;
+    if (text.size() < size) {
+      return false;
+    }
+    const std::size_t last = text.size() - size;  // the last place it can start
+    for (std::size_t at = 0; at <= last; at += 8) {
+      std::uint64_t starts = bytes_equal(eight_at(text.data() + at), word[0]);
+      if (last - at < 7) {
+        starts &= k_tops >> (8 * (7 - (last - at)));
+      }
+      for (; starts != 0; starts &= starts - 1) {
+        std::size_t i = at + static_cast<std::size_t>(std::countr_zero(starts)) / 8;
+        if (std::memcmp(text.data() + i, word, size) == 0) {
+          return true;
+        }
+      }
+    }
+    return false;
+  } else {
+    return holds_text(text, std::string_view(word, size));
+  }
 }
 
 }  // namespace tolb

@@ -19,11 +19,16 @@ std::size_t nodes_in(const large_block& chunk) {
   return chunk.size() / sizeof(payee_node);
 }
 
-// Equality of two names of the same length. Names are short (a payee line
-// keeps at most 25 characters), so two loads from each end, overlapping in
-// the middle, cover them; the library's compare costs more than that in
-// its call alone, and every payment compares one.
-bool same_name(const char* a, const char* b, std::size_t n) {
+// Names compared word by word, at most this long; a longer one goes to
+// the library.
+constexpr std::size_t k_longest_short_name = 32;
+
+// Equality of two names of the same length, at most k_longest_short_name.
+// Names are short (a payee line keeps at most 25 characters), so two loads
+// from each end, overlapping in the middle, cover them; the library's
+// compare costs more than that in its call alone, and every payment
+// compares one.
+[[gnu::always_inline]] inline bool same_short_name(const char* a, const char* b, std::size_t n) {
   auto same = [a, b](std::size_t at, auto word) {
     std::memcpy(&word, a + at, sizeof word);
     auto other = word;
@@ -31,9 +36,6 @@ bool same_name(const char* a, const char* b, std::size_t n) {
     return word == other;
   };
   if (n >= 16) {
-    if (n > 32) {
-      return std::memcmp(a, b, n) == 0;
-    }
     return same(0, std::uint64_t{}) && same(8, std::uint64_t{}) && same(n - 16, std::uint64_t{}) &&
            same(n - 8, std::uint64_t{});
   }
@@ -51,6 +53,40 @@ bool same_name(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
+bool same_long_name(const char* a, const char* b, std::size_t n) {
+  return std::memcmp(a, b, n) == 0;
+}
+
+// The search of the index for `name`, each node of its hash and length
+// compared by `same`.
+template <bool (*Same)(const char*, const char*, std::size_t), typename Slot>
+[[gnu::always_inline]] inline payee_node* search_index(const Slot* slots, std::size_t mask,
+                                                       std::uint64_t& probes, std::string_view name,
+                                                       std::uint64_t hash) {
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    ++probes;
+    const Slot& slot = slots[i];
+    if (slot.node == nullptr) {
+      return nullptr;
+    }
+    if (slot.hash == hash) {
+      payee_node* node = slot.node;
+      if (node->name_size == name.size() && Same(node->name, name.data(), name.size())) {
+        return node;
+      }
+    }
+  }
+}
+
+// The search for a long name, apart: with the library's call in it, the
+// common search would save and restore its values at every payment.
+template <typename Slot>
+[[gnu::noinline]] payee_node* search_index_long(const Slot* slots, std::size_t mask,
+                                                std::uint64_t& probes, std::string_view name,
+                                                std::uint64_t hash) {
+  return search_index<same_long_name>(slots, mask, probes, name, hash);
+}
+
 }  // namespace
 
 payee_ledger::payee_ledger() : m_key(drawn_hash_key()) {}
@@ -63,19 +99,10 @@ payee_node* payee_ledger::find(std::string_view name, std::uint64_t hash) const 
   if (!m_slots) {
     return nullptr;
   }
-  for (std::size_t i = hash & m_slot_mask;; i = (i + 1) & m_slot_mask) {
-    ++m_probes;
-    const index_slot& slot = m_slots[i];
-    if (slot.node == nullptr) {
-      return nullptr;
-    }
-    if (slot.hash == hash) {
-      payee_node* node = slot.node;
-      if (node->name_size == name.size() && same_name(node->name, name.data(), name.size())) {
-        return node;
-      }
-    }
+  if (name.size() > k_longest_short_name) {
+    return search_index_long(m_slots, m_slot_mask, m_probes, name, hash);
   }
+  return search_index<same_short_name>(m_slots, m_slot_mask, m_probes, name, hash);
 }
 
 void payee_ledger::put_in_index(index_slot slot) {
@@ -180,17 +207,38 @@ void count_to(payee_node& node, float amount) {
 
 }  // namespace
 
+bool payee_ledger::count_known(std::string_view name, std::uint64_t hash, float amount) {
+  // The search is made here, not called: the count then calls nothing, and
+  // keeps its values in registers without saving them.
+  payee_node* node = nullptr;
+  if (m_slots && name.size() <= k_longest_short_name) {
+    node = search_index<same_short_name>(m_slots, m_slot_mask, m_probes, name, hash);
+  } else {
+    node = find(name, hash);
+  }
+  if (node == nullptr) {
+    return false;
+  }
+  count_to(*node, amount);
+  return true;
+}
+
 payee_outcome count_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
                           std::uint64_t hash, float amount) {
-  payee_node* node = ledger.find(payee, hash);
+  if (ledger.count_known(payee, hash, amount)) {
+    return payee_outcome::counted;
+  }
+  return count_new_payee(ledger, memory, payee, hash, amount);
+}
+
+payee_outcome count_new_payee(payee_ledger& ledger, memory_port& memory, std::string_view payee,
+                              std::uint64_t hash, float amount) {
+  if (!memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
+    return payee_outcome::refused;
+  }
+  payee_node* node = ledger.append(payee, hash);
   if (node == nullptr) {
-    if (!memory.allow(allocation_kind::payee_node, sizeof(payee_node))) {
-      return payee_outcome::refused;
-    }
-    node = ledger.append(payee, hash);
-    if (node == nullptr) {
-      return payee_outcome::wants_memory;
-    }
+    return payee_outcome::wants_memory;
   }
   count_to(*node, amount);
   return payee_outcome::counted;

@@ -167,15 +167,10 @@ void write_detail_lines(report_pages& pages, const record_book& book, std::uint3
   write_counted_lines(pages, book.text, book.line_ends, first, end, k_detail_text_room);
 }
 
-// The room in the report buffer that the records from `first` through
-// `last` may need, page headers included, so that none of them could make
-// the report be written out.
-std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint32_t last) {
-  book_position before = position_before(book, first);
-  const book_position& position = book.positions[last];
-  std::uint32_t lines = position.detail_lines_end - before.detail_lines_end;
-  std::size_t text =
-      line_start(book, position.detail_lines_end) - line_start(book, before.detail_lines_end);
+// The room in the report buffer that `lines` detail lines of `text` bytes
+// may need, page headers included, so that none of them could make the
+// report be written out.
+std::size_t room_needed(std::uint32_t lines, std::size_t text) {
   std::size_t headers = lines / static_cast<std::uint32_t>(k_page_limit - k_header_lines) + 2;
   return text + headers * k_header_room + k_detail_text_room;
 }
@@ -185,17 +180,24 @@ std::size_t room_needed(const record_book& book, std::uint32_t first, std::uint3
 std::uint32_t quiet_end(const report_pages& pages, const record_book& book, std::uint32_t first,
                         std::uint32_t limit, std::uint32_t budget) {
   book_position before = position_before(book, first);
+  std::uint32_t text_before = line_start(book, before.detail_lines_end);
   std::size_t room = pages.room_left();
-  auto fits = [&](std::uint32_t last) {
-    return book.positions[last].lines_end - before.lines_end <= budget &&
-           room_needed(book, first, last) <= room;
-  };
   // Forward, not by halving: the positions were written by another processor,
   // and those read in order come in ahead of their use, as the records'
-  // application reads them again right after.
+  // application reads them again right after. Most records write no detail
+  // line, and their text ends where it began.
   std::uint32_t end = first;
-  while (end < limit && fits(end)) {
-    ++end;
+  for (; end < limit; ++end) {
+    const book_position& position = book.positions[end];
+    if (position.lines_end - before.lines_end > budget) {
+      break;
+    }
+    std::uint32_t lines = position.detail_lines_end - before.detail_lines_end;
+    std::uint32_t text_end =
+        lines == 0 ? text_before : book.line_ends[position.detail_lines_end - 1];
+    if (room_needed(lines, text_end - text_before) > room) {
+      break;
+    }
   }
   return end;
 }
@@ -339,33 +341,54 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
   // whose slot has come in by then.
   constexpr std::uint32_t k_slot_ahead = 8;
   constexpr std::uint32_t k_node_ahead = 4;
-  bool prefetch = !ledger.index_is_small();
   // The payment at hand is kept apart from the place, which the calls
   // below could change for all the compiler knows.
-  for (std::uint32_t index = place.payment; index < end; ++index) {
-    if (prefetch) {
+  std::uint32_t index = place.payment;
+  payee_outcome outcome = payee_outcome::counted;
+  // A small index stays in the cache, and its searches need no hints: its
+  // loop is kept apart, without their tests.
+  if (ledger.index_is_small()) {
+    for (; index < end; ++index) {
+      const payment_item& payment = book.payments[index];
+      if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
+        continue;
+      }
+      outcome =
+          count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
+      if (outcome != payee_outcome::counted) {
+        break;
+      }
+    }
+  } else {
+    for (; index < end; ++index) {
       if (index + k_slot_ahead < end) {
         ledger.prefetch_slot(book.payments[index + k_slot_ahead].payee_hash);
       }
       if (index + k_node_ahead < end) {
         ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
       }
-    }
-    const payment_item& payment = book.payments[index];
-    switch (count_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount)) {
-      case payee_outcome::counted:
+      const payment_item& payment = book.payments[index];
+      if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
         continue;
-      case payee_outcome::wants_memory:
-        place.payment = index;
-        place.memory_asked = true;
-        return book_event::payee_memory;
-      case payee_outcome::refused:
-        place.payment = index;
-        place.failing = index;
-        return book_event::done;
+      }
+      outcome =
+          count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
+      if (outcome != payee_outcome::counted) {
+        break;
+      }
     }
   }
-  place.payment = end;
+  place.payment = index;
+  switch (outcome) {
+    case payee_outcome::counted:
+      break;
+    case payee_outcome::wants_memory:
+      place.memory_asked = true;
+      return book_event::payee_memory;
+    case payee_outcome::refused:
+      place.failing = index;
+      break;
+  }
   return book_event::done;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tolb/record_book.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +35,18 @@ std::int16_t lead_time_of(const record_fields& record) {
   std::string_view xmit = rest_after_first_word(record.address).substr(0, 15);
   int span = quick_day_span(record.date, xmit);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(span - 1));
+}
+
+// A detail row with the texts every row takes from its record, its figures
+// blank.
+detail_row record_row(const record_fields& record) {
+  detail_row row{};
+  row.date = record.date;
+  row.cleared = record.cleared;
+  row.payee = record.payee;
+  row.payee_whole = record.payee_whole;
+  set_iso_date(row.iso_date, record.date);
+  return row;
 }
 
 // The payment is made where it is kept, field by field: a whole copy of one
@@ -71,16 +86,53 @@ constexpr std::size_t k_positions_ahead = 16;
 constexpr std::size_t k_payments_ahead = 4;
 constexpr std::size_t k_text_ahead = 512;
 
+// The marks of a check number ("E-PMT", "FIXED", ">>>>>") are all this
+// long.
+constexpr std::size_t k_mark_size = 5;
+
+// The five bytes of a mark as one number, the first in the lowest place.
+constexpr std::uint64_t mark_number(const char (&mark)[k_mark_size + 1]) {
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < k_mark_size; ++i) {
+    number |= std::uint64_t{static_cast<unsigned char>(mark[i])} << (8 * i);
+  }
+  return number;
+}
+constexpr std::uint64_t k_sent_mark = mark_number("E-PMT");
+constexpr std::uint64_t k_fixed_mark = mark_number("FIXED");
+constexpr std::uint64_t k_pending_mark = mark_number(">>>>>");
+
+// The same of the five bytes at `text`, in two loads.
+std::uint64_t five_bytes_at(const char* text) {
+  std::uint32_t head;
+  std::memcpy(&head, text, sizeof head);
+  if constexpr (std::endian::native == std::endian::big) {
+    head = __builtin_bswap32(head);
+  }
+  return head | std::uint64_t{static_cast<unsigned char>(text[4])} << 32;
+}
+
 }  // namespace
 
 std::uint8_t record_classes(const record_fields& record) {
   std::uint8_t classes = 0;
   std::string_view check_number = record.check_number;
-  if (holds_text(check_number, "E-PMT") || holds_text(check_number, "FIXED")) {
-    classes |= k_sent;
-  }
-  if (holds_text(check_number, ">>>>>")) {
-    classes |= k_pending;
+  if (check_number.size() == k_mark_size) {
+    // A check number of a mark's length holds one only as the whole of it:
+    // compared whole, as most marked ones are the mark alone.
+    std::uint64_t whole = five_bytes_at(check_number.data());
+    if (whole == k_sent_mark || whole == k_fixed_mark) {
+      classes |= k_sent;
+    } else if (whole == k_pending_mark) {
+      classes |= k_pending;
+    }
+  } else if (check_number.size() > k_mark_size) {
+    if (holds_text(check_number, "E-PMT") || holds_text(check_number, "FIXED")) {
+      classes |= k_sent;
+    }
+    if (holds_text(check_number, ">>>>>")) {
+      classes |= k_pending;
+    }
   }
   if (holds_text(record.memo, "(Confirm:")) {
     classes |= k_stopped;
@@ -105,20 +157,14 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     add_position(lines, chars);
     return true;
   }
-  std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
-  std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
-  std::uint32_t rows = payments + ((classes & k_stopped) ? 1 : 0);
-  std::uint32_t csv_rows = m_room.csv_text != nullptr ? rows : 0;
-  std::uint32_t kept_rows = m_room.rows != nullptr ? rows : 0;
   // The block closing the month before is made here when that month began
   // in this book, so that all its payments were added here too.
   bool close_month = new_month && m_months >= 2;
-  if (m_records == m_room.positions_size || m_payments + payments > m_room.payments_size ||
-      m_lines + detail_lines > m_room.line_ends_size ||
-      m_text + detail_lines * k_detail_text_room > m_room.text_size ||
-      m_csv + csv_rows * k_csv_row_room > m_room.csv_text_size ||
-      m_rows + kept_rows > m_room.rows_size || (new_month && m_months == m_room.months_size) ||
-      (close_month && m_month_text + k_month_block_room > m_room.month_text_size)) {
+  if (m_records == m_room.positions_size ||
+      (new_month &&
+       (m_months == m_room.months_size ||
+        (close_month && m_month_text + k_month_block_room > m_room.month_text_size))) ||
+      !has_room(classes)) {
     return false;
   }
   if (new_month) {
@@ -147,64 +193,25 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   char* const text = m_room.text;
   char* to = text + m_text;
   char* csv = m_room.csv_text != nullptr ? m_room.csv_text + m_csv : nullptr;
-  bool wants_rows = csv != nullptr || m_room.rows != nullptr;
   auto end_line = [&] { m_room.line_ends[m_lines++] = static_cast<std::uint32_t>(to - text); };
-  auto hand_on_row = [&](const detail_row& row) {
-    if (csv != nullptr) {
-      csv = put_csv_row(csv, row);
-    }
-    if (m_room.rows != nullptr) {
-      kept_row& kept = m_room.rows[m_rows++];
-      kept.row = row;
-      fixed_text_detail::copy_short<sizeof kept.amount>(kept.amount, row.amount.data(),
-                                                        row.amount.size());
-      kept.row.amount = {kept.amount, row.amount.size()};
-    }
-  };
-  // The report's lines are laid out from the record's fields; the row that
-  // the CSV file and the page print is filled only for them, each field
-  // once, as the rows are many.
-  detail_row row;
-  auto take_record_texts = [&] {
-    row.date = record.date;
-    row.cleared = record.cleared;
-    row.payee = record.payee;
-    row.payee_whole = record.payee_whole;
-  };
-  if (wants_rows) {
-    take_record_texts();
-    row.amount = record.amount_text;
-    row.address_given = false;
-    row.has_xmit = false;
-    row.lead_time = 0;
-    row.transmitted_on.size = 0;
-    set_iso_date(row.iso_date, record.date);
-  }
+  // The report's lines are laid out from the record's fields; the rows that
+  // the CSV file and the page print are made after them, and only for those
+  // outputs, as the payments are many.
+  bool has_xmit = false;
+  std::int16_t lead_time = 0;
   if (classes & k_sent) {
     payment_item& payment =
         put_payment(m_room.payments, m_payments++, record, k_payment_sent, m_room.payee_key);
     to = put_payment_line_start(to, record.date, record.amount_text, record.cleared, record.payee);
     payment.count_at = static_cast<std::uint32_t>(to - text);
-    bool has_xmit = looks_like_xmit_data(record.address);
+    has_xmit = looks_like_xmit_data(record.address);
     if (has_xmit) {
+      lead_time = lead_time_of(record);
       payment.kind |= k_payment_has_xmit;
-      payment.lead_time = lead_time_of(record);
+      payment.lead_time = lead_time;
     }
-    to = put_payment_line_rest(to, payment_class::transmitted, has_xmit, record.address,
-                               payment.lead_time);
+    to = put_payment_line_rest(to, payment_class::transmitted, has_xmit, record.address, lead_time);
     end_line();
-    if (wants_rows) {
-      row.kind = payment_class::transmitted;
-      if (has_xmit) {
-        row.has_xmit = true;
-        row.lead_time = payment.lead_time;
-        row.address = record.address;
-        row.confirmation = first_word(record.address);
-        set_iso_date(row.transmitted_on, rest_after_first_word(record.address).substr(0, 15));
-      }
-      hand_on_row(row);
-      row.has_xmit = false;
-    }
     m_month_total += payment.amount;
     ++m_month_count;
   }
@@ -215,18 +222,17 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     to = put_payment_line_start(to, record.date, record.amount_text, record.cleared, record.payee);
     to = put_payment_line_rest(to, payment_class::pending, false, record.address, 0);
     end_line();
-    if (wants_rows) {
-      row.kind = payment_class::pending;
-      hand_on_row(row);
-    }
     m_month_total += payment.amount;
     ++m_month_count;
+  }
+  if (m_wants_rows && (classes & (k_sent | k_pending)) != 0) {
+    csv = hand_on_payment_rows(csv, record, classes, has_xmit, lead_time);
   }
   if (classes & k_stopped) {
     // A stopped payment's lines are laid out from its row, made whether or
     // not another output wants it: such records are few.
+    detail_row row = record_row(record);
     row.kind = payment_class::stopped;
-    take_record_texts();
     row.amount = "0.00";
     row.stop_note = record.stop_note;
     row.address = record.address;
@@ -235,7 +241,7 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
     end_line();
     to = put_stop_data_line(to, row);
     end_line();
-    hand_on_row(row);
+    csv = hand_on_row(csv, row);
     ++m_stopped;
   }
   if (csv != nullptr) {
@@ -244,6 +250,88 @@ bool record_book_writer::add(const record_fields& record, std::uint32_t lines,
   m_text = static_cast<std::uint32_t>(to - text);
   add_position(lines, chars);
   return true;
+}
+
+bool record_book_writer::has_room(std::uint8_t classes) {
+  if (m_sure_to_fit == 0) {
+    m_sure_to_fit = sure_to_fit();
+    if (m_sure_to_fit == 0) {
+      return fits(classes);
+    }
+  }
+  --m_sure_to_fit;
+  return true;
+}
+
+// A record adds at most two payments (a transmitted and a pending one),
+// four detail lines (theirs and the two of a stop) and three rows.
+constexpr std::uint32_t k_most_payments = 2;
+constexpr std::uint32_t k_most_detail_lines = 4;
+constexpr std::uint32_t k_most_rows = 3;
+
+std::uint32_t record_book_writer::sure_to_fit() const {
+  std::size_t records = (m_room.payments_size - m_payments) / k_most_payments;
+  records = std::min(records, (m_room.line_ends_size - m_lines) / k_most_detail_lines);
+  records =
+      std::min(records, (m_room.text_size - m_text) / (k_most_detail_lines * k_detail_text_room));
+  if (m_room.csv_text != nullptr) {
+    records = std::min(records, (m_room.csv_text_size - m_csv) / (k_most_rows * k_csv_row_room));
+  }
+  if (m_room.rows != nullptr) {
+    records = std::min(records, (m_room.rows_size - m_rows) / k_most_rows);
+  }
+  return static_cast<std::uint32_t>(records);
+}
+
+bool record_book_writer::fits(std::uint8_t classes) const {
+  std::uint32_t payments = ((classes & k_sent) ? 1 : 0) + ((classes & k_pending) ? 1 : 0);
+  std::uint32_t detail_lines = payments + ((classes & k_stopped) ? 2 : 0);
+  std::uint32_t rows = payments + ((classes & k_stopped) ? 1 : 0);
+  std::uint32_t csv_rows = m_room.csv_text != nullptr ? rows : 0;
+  std::uint32_t kept_rows = m_room.rows != nullptr ? rows : 0;
+  return m_payments + payments <= m_room.payments_size &&
+         m_lines + detail_lines <= m_room.line_ends_size &&
+         m_text + detail_lines * k_detail_text_room <= m_room.text_size &&
+         m_csv + csv_rows * k_csv_row_room <= m_room.csv_text_size &&
+         m_rows + kept_rows <= m_room.rows_size;
+}
+
+char* record_book_writer::hand_on_row(char* csv, const detail_row& row) {
+  if (csv != nullptr) {
+    csv = put_csv_row(csv, row);
+  }
+  if (m_room.rows != nullptr) {
+    kept_row& kept = m_room.rows[m_rows++];
+    kept.row = row;
+    fixed_text_detail::copy_short<sizeof kept.amount>(kept.amount, row.amount.data(),
+                                                      row.amount.size());
+    kept.row.amount = {kept.amount, row.amount.size()};
+  }
+  return csv;
+}
+
+char* record_book_writer::hand_on_payment_rows(char* csv, const record_fields& record,
+                                               std::uint8_t classes, bool has_xmit,
+                                               std::int16_t lead_time) {
+  detail_row row = record_row(record);
+  row.amount = record.amount_text;
+  if (classes & k_sent) {
+    row.kind = payment_class::transmitted;
+    if (has_xmit) {
+      row.has_xmit = true;
+      row.lead_time = lead_time;
+      row.address = record.address;
+      row.confirmation = first_word(record.address);
+      set_iso_date(row.transmitted_on, rest_after_first_word(record.address).substr(0, 15));
+    }
+    csv = hand_on_row(csv, row);
+    row.has_xmit = false;
+  }
+  if (classes & k_pending) {
+    row.kind = payment_class::pending;
+    csv = hand_on_row(csv, row);
+  }
+  return csv;
 }
 
 void record_book_writer::add_position(std::uint32_t lines, std::uint32_t chars) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "support/report_run.h"
 #include "tolb/analysis.h"
 #include "tolb/record_book.h"
+#include "tolb/text_search.h"
 
 namespace tolb {
 namespace {
@@ -168,6 +171,74 @@ TEST(record_classes, words_of_the_run_count_as_e_pmt_in_the_check_number) {
     record.memo = c.memo;
     EXPECT_EQ(record_classes(record, &marks), c.classes);
     EXPECT_EQ(record_classes(record, nullptr), c.without_words);
+  }
+}
+
+TEST(record_classes, marks_anywhere_in_the_check_number_and_the_stop_in_the_memo) {
+  struct case_ {
+    const char* name;
+    std::string check_number;
+    std::string memo;
+    std::uint8_t classes;
+  };
+  const case_ cases[] = {
+      {"E-PMT alone", "E-PMT", "*****", k_sent},
+      {"FIXED alone", "FIXED", "*****", k_sent},
+      {"the pending mark alone", ">>>>>", "*****", k_pending},
+      {"five bytes but one like E-PMT", "E-PMU", "*****", 0},
+      {"five bytes, the first unlike E-PMT", "F-PMT", "*****", 0},
+      {"five bytes, the last unlike FIXED", "FIXEE", "*****", 0},
+      {"four of the pending mark", ">>>>", "*****", 0},
+      {"E-PMT cut short", "E-PM", "*****", 0},
+      {"five bytes of a check", "10042", "*****", 0},
+      {"E-PMT behind other text", "#E-PMT", "*****", k_sent},
+      {"E-PMT before other text", "E-PMT2", "*****", k_sent},
+      {"both marks", "E-PMT>>>>>", "*****", k_sent | k_pending},
+      {"the pending mark in a longer number", "X>>>>>X", "*****", k_pending},
+      {"a byte of zero in five", std::string("E-PM\0", 5), "*****", 0},
+      {"the stop alone", "1042", "(Confirm:", k_stopped},
+      {"the stop in a long memo", "E-PMT", "STOP PAYMENT (Confirm: 12345) WRONG",
+       k_sent | k_stopped},
+      {"the stop cut short", "1042", "(Confirm", 0},
+      {"the stop without its colon", "1042", "STOP (Confirm 12345)", 0},
+      {"the stop at the eighth place", "1042", "1234567(Confirm:", k_stopped},
+      {"the stop at the ninth place", "1042", "12345678(Confirm:", k_stopped},
+      {"the stop behind a false start", "1042", "((Confirm (Confirm:", k_stopped},
+      {"the stop in other letter case", "1042", "(confirm:", 0},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_fields record;
+    record.check_number = c.check_number;
+    record.memo = c.memo;
+    EXPECT_EQ(record_classes(record), c.classes);
+  }
+}
+
+// The search of a word written in the program, whatever its length, finds
+// what a search of the library finds: at every place of texts of every
+// length up to a few words, among bytes like the word's own.
+TEST(holds_text, finds_what_the_library_finds) {
+  std::mt19937 random(11);
+  const std::string letters = "(Confirm:C-";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) {
+      c = letters[random() % letters.size()];
+    }
+    if (random() % 4 == 0 && !text.empty()) {
+      std::size_t at = random() % text.size();
+      text.replace(at, std::min<std::size_t>(9, text.size() - at), "(Confirm:");
+      text.resize(std::min<std::size_t>(text.size(), 48));
+    }
+    SCOPED_TRACE(text);
+    // In a room of its own length, so that a read past its end is one past
+    // the room (which the sanitizers' build reports).
+    std::unique_ptr<char[]> room(new char[text.size()]);
+    std::memcpy(room.get(), text.data(), text.size());
+    std::string_view field(room.get(), text.size());
+    ASSERT_EQ(holds_text(field, "(Confirm:"), text.find("(Confirm:") != std::string::npos);
+    ASSERT_EQ(holds_text(field, "(C"), text.find("(C") != std::string::npos);
   }
 }
 

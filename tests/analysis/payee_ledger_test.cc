@@ -71,15 +71,13 @@ TEST(payee_ledger, keys_drawn_for_two_runs_differ) {
 
 TEST(payee_ledger, names_alike_but_for_length_or_trailing_bytes_are_apart) {
   payee_ledger ledger;
-  std::vector<std::string> names = {"",
-                                    "A",
-                                    std::string("A\0", 2),
-                                    "AB",
-                                    "ABCDEFGH",
-                                    "ABCDEFGHI",
-                                    "ABCDEFGHIJKLMNOP",
-                                    "ABCDEFGHIJKLMNOPQ",
-                                    "ABCDEFGHIJKLMNOPQRSTUVWXY"};
+  std::vector<std::string> names = {
+      "", "A", std::string("A\0", 2), "AB", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNOP",
+      "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQRSTUVWXY",
+      // The longest the words compare, and
+      // the longer names a node keeps.
+      std::string(32, 'N'), std::string(33, 'N'), std::string(34, 'N'),
+      std::string(16, 'N') + "M" + std::string(16, 'N')};
   for (const std::string& name : names) {
     ASSERT_NE(ledger.append(name, ledger.hash(name)), nullptr);
   }
