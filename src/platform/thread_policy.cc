@@ -11,9 +11,13 @@
 namespace tolb::thread_policy {
 namespace {
 
-// Beyond this the run itself is the limit: more workers only take memory
-// (a block and its book each) and processors from the rest of the machine.
-constexpr unsigned k_most_scan_workers = 8;
+// Beyond this the run itself is the limit: it applies a book about four
+// times as fast as a worker makes one, so that more workers gain it no wall
+// time (they wait on it, and the ring's slots kept for blocks ready ahead
+// gain more), while each costs processor time in its wake-ups and in the
+// run's misses on the books made on other processors, and takes memory
+// and a processor from the rest of the machine.
+constexpr unsigned k_most_scan_workers = 4;
 // A number past any machine, for a setting that asks for too many.
 constexpr unsigned k_most_set_workers = 64;
 // A listing of this many payees on is made in parts; for a smaller one,
