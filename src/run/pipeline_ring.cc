@@ -10,26 +10,20 @@ namespace {
 // Slots beyond one per worker: for blocks taken apart ahead and waiting for
 // the run, and for the blocks the run takes apart itself while it would
 // otherwise wait. It does so only while a slot stays free for each worker,
-// or the workers would stand idle until it is done. With up to three
-// workers the run waits often, and a spare slot for each worker and one
-// more let it work meanwhile.
-constexpr std::size_t k_most_workers_helped = 3;
-// With more, the workers wait on the run, and what keeps the run from
-// waiting on them is the blocks taken apart ahead: four workers with ten
-// slots keep it busier than eight with two spare slots, for less processor
-// time. So the ring has ten slots from four workers to eight (never more
-// memory than eight workers take), and two spares beyond.
-constexpr std::size_t k_slots_unhelped = 10;
+// or the workers would stand idle until it is done. With few workers the
+// run waits often, and the spare slots let it work meanwhile; with more,
+// the workers wait on the run, and the blocks ready ahead keep the run from
+// waiting on them. Either way more slots do better than more workers, for
+// less processor time: the ring has ten slots however few workers it has
+// (never more memory than eight workers take), and two spares beyond.
+constexpr std::size_t k_least_slots = 10;
 constexpr std::size_t k_spare_slots = 2;
 
 std::size_t slots_for(unsigned workers) {
   if (workers == 0) {
     return 1;
   }
-  if (workers <= k_most_workers_helped) {
-    return 2 * std::size_t{workers} + 1;
-  }
-  return std::max(workers + k_spare_slots, k_slots_unhelped);
+  return std::max(workers + k_spare_slots, k_least_slots);
 }
 
 }  // namespace
