@@ -35,6 +35,31 @@ TEST(thread_policy, scan_workers_from_setting_or_processors) {
   }
 }
 
+// The listing is made after the scan, and takes more of the processors than
+// the scan's workers do; a setting sets both.
+TEST(thread_policy, listing_workers_from_setting_or_processors) {
+  struct case_ {
+    const char* name;
+    const char* setting;
+    unsigned processors;
+    unsigned workers;
+  };
+  const case_ cases[] = {
+      {"one processor has none", nullptr, 1, 0},
+      {"one fewer than the processors", nullptr, 4, 3},
+      {"past the scan's four", nullptr, 7, 6},
+      {"at most eight", nullptr, 64, 8},
+      {"setting wins", "2", 16, 2},
+      {"setting of none", "0", 16, 0},
+      {"setting past any machine is capped", "100000", 2, 64},
+      {"not a number", "many", 16, 8},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listing_workers(c.setting, c.processors), c.workers);
+  }
+}
+
 TEST(thread_policy, short_export_and_small_listing_get_no_threads) {
   EXPECT_EQ(workers_for_export(k_least_export_for_workers - 1, k_least_export_for_workers, 7), 0u);
   EXPECT_EQ(workers_for_export(k_least_export_for_workers, k_least_export_for_workers, 7), 7u);

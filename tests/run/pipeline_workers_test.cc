@@ -112,6 +112,7 @@ template <typename Setup>
 outcome run_once(const std::string& bytes, unsigned workers, Setup setup) {
   testing::fake_platform fake;
   fake.services.scan_workers = workers;
+  fake.services.listing_workers = workers;
   fake.files.files["a.qif"] = bytes;
   setup(fake);
   outcome result;
