@@ -204,6 +204,9 @@ struct platform {
   // Threads that may take the export apart ahead of the run; 0: the run
   // reads and takes it apart alone.
   unsigned scan_workers = 0;
+  // Threads that may make the payee listing beside the run; 0: the run
+  // makes it alone.
+  unsigned listing_workers = 0;
   // An export shorter than this is taken apart by the run alone: starting
   // the workers would cost more than they save over so few blocks. The
   // systems set the thread policy's bound; 0 gives any export its workers.

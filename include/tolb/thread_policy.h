@@ -32,9 +32,14 @@ inline constexpr std::uint64_t k_least_export_for_workers = std::uint64_t{2} << 
 // over so few blocks.
 unsigned workers_for_export(std::uint64_t length, std::uint64_t least, unsigned workers);
 
+// How many helpers make the payee listing beside the run: the number that
+// `setting` asks for, as for the scan, or else one fewer than the
+// processors, at most eight (more than the scan's workers: the listing is
+// made after the scan, and its parts gain from every processor).
+unsigned listing_workers(const char* setting, unsigned processors);
 // The parts a listing of `payees` payees is sorted and made in, side by
 // side: one (the run's own thread) without helpers or for a listing too
-// small to earn the threads, else one more than the scan's workers.
+// small to earn the threads, else one more than its `workers`.
 unsigned listing_parts(bool has_threads, unsigned workers, std::size_t payees);
 
 // From this many workers on, the outputs are written out by a thread of

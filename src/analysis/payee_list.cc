@@ -83,7 +83,7 @@ bool slot_before(const listing_slot& a, const listing_slot& b) {
 constexpr std::size_t k_batch_lines = 2048;
 
 unsigned listing_parts(const platform& sys, std::size_t count) {
-  return thread_policy::listing_parts(sys.threads != nullptr, sys.scan_workers, count);
+  return thread_policy::listing_parts(sys.threads != nullptr, sys.listing_workers, count);
 }
 
 // Part i of `parts` nearly equal parts of `count` is [bounds[i], bounds[i + 1]).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/pipeline_ring.h"
 
+#include <algorithm>
 #include <new>
 
 namespace tolb {
@@ -9,17 +10,20 @@ namespace {
 // Slots beyond one per worker: for blocks taken apart ahead and waiting for
 // the run, and for the blocks the run takes apart itself while it would
 // otherwise wait. It does so only while a slot stays free for each worker,
-// or the workers would stand idle until it is done. With up to three
-// workers the run waits often, and the slots for that are few; with more,
-// the workers wait on the run, and two spare slots keep them going.
+// or the workers would stand idle until it is done. With few workers the
+// run waits often, and the spare slots let it work meanwhile; with more,
+// the workers wait on the run, and the blocks ready ahead keep the run from
+// waiting on them. Either way more slots do better than more workers, for
+// less processor time: the ring has ten slots however few workers it has
+// (never more memory than eight workers take), and two spares beyond.
+constexpr std::size_t k_least_slots = 10;
 constexpr std::size_t k_spare_slots = 2;
-constexpr std::size_t k_most_workers_helped = 3;
 
 std::size_t slots_for(unsigned workers) {
   if (workers == 0) {
     return 1;
   }
-  return workers + (workers <= k_most_workers_helped ? workers + 1 : k_spare_slots);
+  return std::max(workers + k_spare_slots, k_least_slots);
 }
 
 }  // namespace

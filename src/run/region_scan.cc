@@ -108,8 +108,13 @@ void take_dates(const region_sink& sink, export_region& region) {
 
 }  // namespace
 
-bool scan_region(char* data, std::size_t size, const region_buffers& room, export_region& region,
-                 record_carry& tail) {
+// The loops in here are the hottest of the run and of the workers, and
+// where they fall across cache lines weighs: code before them grown or
+// shrunk by 16 bytes once made whole runs 15 % slower. Starting on a line
+// of its own, the function keeps their placement from build to build.
+__attribute__((aligned(64))) bool scan_region(char* data, std::size_t size,
+                                              const region_buffers& room, export_region& region,
+                                              record_carry& tail) {
   region = export_region{};
   region.amounts = room.amounts;
   const char* start = first_record_end(data, data + size);

@@ -163,6 +163,7 @@ TEST(print_payee_list, lists_alike_with_and_without_workers_whatever_order_the_n
     for (std::size_t i = 0; i < std::size(ways); ++i) {
       testing::fake_platform fake;
       fake.services.scan_workers = ways[i].workers;
+      fake.services.listing_workers = ways[i].workers;
       fake.memory.listing_allowed = ways[i].listing_allowed;
       fake.files.files["a.qif"] = text;
       ASSERT_EQ(fake.run({"a.qif", "r.rpt"}), 0);

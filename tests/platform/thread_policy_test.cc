@@ -17,11 +17,13 @@ TEST(thread_policy, scan_workers_from_setting_or_processors) {
       {"one processor has none", nullptr, 1, 0},
       {"no processor counted has none", nullptr, 0, 0},
       {"one fewer than the processors", nullptr, 4, 3},
-      {"at most eight", nullptr, 64, 8},
+      {"at most four", nullptr, 64, 4},
+      {"four of five processors", nullptr, 5, 4},
+      {"four of six processors", nullptr, 6, 4},
       {"empty setting is not set", "", 4, 3},
       {"setting wins", "2", 16, 2},
       {"setting of none", "0", 16, 0},
-      {"setting past eight is kept", "12", 2, 12},
+      {"setting past four is kept", "12", 2, 12},
       {"setting past any machine is capped", "100000", 2, 64},
       {"not a number", "many", 4, 3},
       {"number with more behind it", "3x", 4, 3},
@@ -30,6 +32,31 @@ TEST(thread_policy, scan_workers_from_setting_or_processors) {
   for (const case_& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(scan_workers(c.setting, c.processors), c.workers);
+  }
+}
+
+// The listing is made after the scan, and takes more of the processors than
+// the scan's workers do; a setting sets both.
+TEST(thread_policy, listing_workers_from_setting_or_processors) {
+  struct case_ {
+    const char* name;
+    const char* setting;
+    unsigned processors;
+    unsigned workers;
+  };
+  const case_ cases[] = {
+      {"one processor has none", nullptr, 1, 0},
+      {"one fewer than the processors", nullptr, 4, 3},
+      {"past the scan's four", nullptr, 7, 6},
+      {"at most eight", nullptr, 64, 8},
+      {"setting wins", "2", 16, 2},
+      {"setting of none", "0", 16, 0},
+      {"setting past any machine is capped", "100000", 2, 64},
+      {"not a number", "many", 16, 8},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(listing_workers(c.setting, c.processors), c.workers);
   }
 }
 

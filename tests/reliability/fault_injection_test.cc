@@ -276,9 +276,10 @@ TEST(fault_injection, every_payee_node_fails_in_turn) {
 // before the scan begins; whichever slot but the first is refused, the run
 // goes on with fewer workers or alone, and gives the clean run's report.
 // Without the first, the one the run alone holds, the run stops for want of
-// memory before any record, as the run alone does.
+// memory before any record, as the run alone does. The ring has ten slots
+// however few workers there are.
 TEST(fault_injection, every_slot_of_the_helpers_is_refused_in_turn) {
-  for (std::uint64_t slot = 1; slot <= 6; ++slot) {
+  for (std::uint64_t slot = 1; slot <= 10; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot) + " and all after it refused");
     for (unsigned workers : {0u, 3u}) {
       SCOPED_TRACE(std::to_string(workers) + " workers");

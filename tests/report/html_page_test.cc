@@ -538,6 +538,7 @@ TEST(html_page_run, page_is_alike_with_and_without_workers_and_shows_the_reports
     SCOPED_TRACE(i);
     testing::fake_platform fake;
     fake.services.scan_workers = ways[i].workers;
+    fake.services.listing_workers = ways[i].workers;
     fake.files.files["a.qif"] = text;
     std::vector<std::string> arguments{"--html", "p.html"};
     if (ways[i].csv) {

@@ -282,6 +282,7 @@ template <typename Setup>
 outcome run_once(const std::string& bytes, unsigned workers, Setup setup) {
   testing::fake_platform fake;
   fake.services.scan_workers = workers;
+  fake.services.listing_workers = workers;
   fake.files.files["a.qif"] = bytes;
   setup(fake);
   outcome result;
@@ -293,11 +294,13 @@ outcome run_once(const std::string& bytes, unsigned workers, Setup setup) {
   return result;
 }
 
-// Runs alone and with 1 and 3 workers; all three must agree.
+// Runs alone and with 1, 3 and 4 workers (four, the most by default, wait
+// on the run in a ring with slots to spare, from which the run may take
+// blocks apart itself); all must agree.
 template <typename Setup>
 void expect_same_runs(const std::string& bytes, Setup setup) {
   outcome alone = run_once(bytes, 0, setup);
-  for (unsigned workers : {1u, 3u}) {
+  for (unsigned workers : {1u, 3u, 4u}) {
     SCOPED_TRACE("workers " + std::to_string(workers));
     outcome ahead = run_once(bytes, workers, setup);
     EXPECT_EQ(ahead.status, alone.status);

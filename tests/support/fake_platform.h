@@ -210,7 +210,7 @@ struct fake_platform {
   fake_memory memory;
   standard_thread_port threads;
   // Workers, when a test asks for them, for every export however short.
-  platform services{console, keyboard, clock, files, memory, &threads, 0, 0};
+  platform services{console, keyboard, clock, files, memory, &threads, 0, 0, 0};
 
   // Runs tolb with the arguments after the program name; returns the status.
   int run(const std::vector<std::string>& arguments);

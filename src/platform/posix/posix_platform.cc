@@ -60,8 +60,9 @@ posix_platform::posix_platform() {
   posix::install_signal_handlers();
   posix::enter_key_mode();
   m_parts = std::make_unique<parts>();
-  unsigned workers =
-      thread_policy::scan_workers(std::getenv("TOLB_WORKERS"), posix::usable_processors());
+  const char* setting = std::getenv("TOLB_WORKERS");
+  unsigned processors = posix::usable_processors();
+  unsigned workers = thread_policy::scan_workers(setting, processors);
   // With workers beside it the run is the limit, and writing the report
   // out is a large part of its work.
   if (workers >= thread_policy::k_workers_for_background_writes) {
@@ -69,7 +70,8 @@ posix_platform::posix_platform() {
   }
   m_services = std::make_unique<platform>(
       platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
-               &m_parts->threads, workers, thread_policy::k_least_export_for_workers});
+               &m_parts->threads, workers, thread_policy::listing_workers(setting, processors),
+               thread_policy::k_least_export_for_workers});
 }
 
 posix_platform::~posix_platform() {

@@ -122,10 +122,13 @@ unsigned usable_processors() {
 win32_platform::win32_platform() {
   win32::install_stop_handler();
   m_parts = std::make_unique<parts>();
-  unsigned workers = thread_policy::scan_workers(std::getenv("TOLB_WORKERS"), usable_processors());
+  const char* setting = std::getenv("TOLB_WORKERS");
+  unsigned processors = usable_processors();
+  unsigned workers = thread_policy::scan_workers(setting, processors);
   m_services = std::make_unique<platform>(
       platform{m_parts->console, m_parts->keyboard, m_parts->clock, m_parts->files, m_parts->memory,
-               &m_parts->threads, workers, thread_policy::k_least_export_for_workers});
+               &m_parts->threads, workers, thread_policy::listing_workers(setting, processors),
+               thread_policy::k_least_export_for_workers});
 }
 
 win32_platform::~win32_platform() {
