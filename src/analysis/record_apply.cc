@@ -345,17 +345,18 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
   // below could change for all the compiler knows.
   std::uint32_t index = place.payment;
   payee_outcome outcome = payee_outcome::counted;
+  // One payment counted: a payee seen before in one call, a new one added.
+  auto count = [&ledger, &memory](const payment_item& payment) {
+    if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
+      return payee_outcome::counted;
+    }
+    return count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
+  };
   // A small index stays in the cache, and its searches need no hints: its
   // loop is kept apart, without their tests.
   if (ledger.index_is_small()) {
     for (; index < end; ++index) {
-      const payment_item& payment = book.payments[index];
-      if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
-        continue;
-      }
-      outcome =
-          count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
-      if (outcome != payee_outcome::counted) {
+      if ((outcome = count(book.payments[index])) != payee_outcome::counted) {
         break;
       }
     }
@@ -367,13 +368,7 @@ book_event count_batch_payees(book_at& at, std::uint32_t end) {
       if (index + k_node_ahead < end) {
         ledger.prefetch_node(book.payments[index + k_node_ahead].payee_hash);
       }
-      const payment_item& payment = book.payments[index];
-      if (ledger.count_known(payee_of(payment), payment.payee_hash, payment.amount)) {
-        continue;
-      }
-      outcome =
-          count_new_payee(ledger, memory, payee_of(payment), payment.payee_hash, payment.amount);
-      if (outcome != payee_outcome::counted) {
+      if ((outcome = count(book.payments[index])) != payee_outcome::counted) {
         break;
       }
     }

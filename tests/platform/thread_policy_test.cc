@@ -3,17 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace tolb::thread_policy {
 namespace {
 
+// A count of helpers from the setting (null when not set) and the
+// processors, as a table of cases.
+struct count_case {
+  const char* name;
+  const char* setting;
+  unsigned processors;
+  unsigned workers;
+};
+
+template <std::size_t N>
+void expect_counts(unsigned (*count)(const char*, unsigned), const count_case (&cases)[N]) {
+  for (const count_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(count(c.setting, c.processors), c.workers);
+  }
+}
+
 TEST(thread_policy, scan_workers_from_setting_or_processors) {
-  struct case_ {
-    const char* name;
-    const char* setting;
-    unsigned processors;
-    unsigned workers;
-  };
-  const case_ cases[] = {
+  const count_case cases[] = {
       {"one processor has none", nullptr, 1, 0},
       {"no processor counted has none", nullptr, 0, 0},
       {"one fewer than the processors", nullptr, 4, 3},
@@ -29,22 +42,13 @@ TEST(thread_policy, scan_workers_from_setting_or_processors) {
       {"number with more behind it", "3x", 4, 3},
       {"negative", "-1", 4, 3},
   };
-  for (const case_& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(scan_workers(c.setting, c.processors), c.workers);
-  }
+  expect_counts(scan_workers, cases);
 }
 
 // The listing is made after the scan, and takes more of the processors than
 // the scan's workers do; a setting sets both.
 TEST(thread_policy, listing_workers_from_setting_or_processors) {
-  struct case_ {
-    const char* name;
-    const char* setting;
-    unsigned processors;
-    unsigned workers;
-  };
-  const case_ cases[] = {
+  const count_case cases[] = {
       {"one processor has none", nullptr, 1, 0},
       {"one fewer than the processors", nullptr, 4, 3},
       {"past the scan's four", nullptr, 7, 6},
@@ -54,10 +58,7 @@ TEST(thread_policy, listing_workers_from_setting_or_processors) {
       {"setting past any machine is capped", "100000", 2, 64},
       {"not a number", "many", 16, 8},
   };
-  for (const case_& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(listing_workers(c.setting, c.processors), c.workers);
-  }
+  expect_counts(listing_workers, cases);
 }
 
 TEST(thread_policy, short_export_and_small_listing_get_no_threads) {
