@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The search for a fixed text anywhere in a field, letter case as given.
+// The search for a fixed text anywhere in a field, letter case as given,
+// and the tests of eight bytes at a time that it and the field tests share.
 #pragma once
 
 #include <bit>
@@ -25,12 +26,15 @@ inline bool holds_text(std::string_view text, std::string_view word) {
   return false;
 }
 
-namespace text_search_detail {
-constexpr std::uint64_t k_ones = 0x0101010101010101ull;
-constexpr std::uint64_t k_low7 = 0x7f7f7f7f7f7f7f7full;
-constexpr std::uint64_t k_tops = 0x8080808080808080ull;
+// Text read eight bytes at a time, the first byte in the lowest place
+// whatever the machine; each test gives the top bit of every byte that
+// passes it, exactly, as no carry runs from one byte into the next.
+namespace byte_words {
+inline constexpr std::uint64_t k_ones = 0x0101010101010101ull;
+inline constexpr std::uint64_t k_low7 = 0x7f7f7f7f7f7f7f7full;
+inline constexpr std::uint64_t k_tops = 0x8080808080808080ull;
 
-// Eight bytes of text, the first in the lowest place whatever the machine.
+// Eight bytes of text.
 inline std::uint64_t eight_at(const char* text) {
   std::uint64_t bytes;
   std::memcpy(&bytes, text, sizeof bytes);
@@ -39,13 +43,12 @@ inline std::uint64_t eight_at(const char* text) {
   }
   return bytes;
 }
-// The top bit of each byte equal to `c`, exactly: no carry runs from one
-// byte into the next.
+// The bytes equal to `c`.
 inline std::uint64_t bytes_equal(std::uint64_t bytes, char c) {
   std::uint64_t x = bytes ^ (static_cast<unsigned char>(c) * k_ones);
   return ~(((x & k_low7) + k_low7) | x) & k_tops;
 }
-}  // namespace text_search_detail
+}  // namespace byte_words
 
 // The same for a word written in the program ("E-PMT"), whose length the
 // compiler then knows. A word of eight bytes or more ("(Confirm:") has its
@@ -57,7 +60,7 @@ template <std::size_t Size>
 bool holds_text(std::string_view text, const char (&word)[Size]) {
   constexpr std::size_t size = Size - 1;
   if constexpr (size >= 8) {
-    using namespace text_search_detail;
+    using namespace byte_words;
     if (text.size() < size) {
       return false;
     }

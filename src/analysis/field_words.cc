@@ -3,34 +3,16 @@
 // the text after the first word.
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "tolb/analysis.h"
 #include "tolb/c_space.h"
+#include "tolb/text_search.h"
 
 namespace tolb {
 namespace {
 
-// Fields are read eight bytes at a time, the first byte in the lowest
-// place whatever the machine; each test below gives the top bit of every
-// byte that passes it, exactly, as no carry runs from one byte into the
-// next.
-constexpr std::uint64_t k_ones = 0x0101010101010101ull;
-constexpr std::uint64_t k_low7 = 0x7f7f7f7f7f7f7f7full;
-constexpr std::uint64_t k_tops = 0x8080808080808080ull;
+using namespace byte_words;
 
-std::uint64_t word_at(const char* text) {
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  return word;
-}
-std::uint64_t bytes_equal(std::uint64_t word, char c) {
-  std::uint64_t x = word ^ (static_cast<unsigned char>(c) * k_ones);
-  return ~(((x & k_low7) + k_low7) | x) & k_tops;
-}
 // Bytes up to a blank (0x20) included.
 std::uint64_t bytes_up_to_blank(std::uint64_t word) {
   return ~(((word & k_low7) + (0x80 - 0x21) * k_ones) | word) & k_tops;
@@ -68,13 +50,13 @@ bool looks_like_xmit_data(std::string_view text) {
   std::uint64_t dashes = 0;
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) {
-    std::uint64_t word = word_at(text.data() + at);
+    std::uint64_t word = eight_at(text.data() + at);
     slashes += bytes_equal(word, '/') >> 7;
     dashes += bytes_equal(word, '-') >> 7;
   }
   if (at < size) {
     std::uint64_t fresh = ~std::uint64_t{0} << (8 * (8 - (size - at)));
-    std::uint64_t word = word_at(text.data() + size - 8);
+    std::uint64_t word = eight_at(text.data() + size - 8);
     slashes += (bytes_equal(word, '/') & fresh) >> 7;
     dashes += (bytes_equal(word, '-') & fresh) >> 7;
   }
@@ -88,7 +70,7 @@ std::string_view rest_after_first_word(std::string_view text) {
   // control byte: the word is passed eight bytes at a time up to the first
   // byte that may end it, then byte by byte.
   while (i + 8 <= size) {
-    std::uint64_t low = bytes_up_to_blank(word_at(text.data() + i));
+    std::uint64_t low = bytes_up_to_blank(eight_at(text.data() + i));
     if (low != 0) {
       i += static_cast<std::size_t>(std::countr_zero(low)) / 8;
       break;
@@ -101,7 +83,7 @@ std::string_view rest_after_first_word(std::string_view text) {
   // Blanks up to a byte above a blank end at that byte in one step; any
   // other white space goes byte by byte.
   if (i + 8 <= size) {
-    std::uint64_t word = word_at(text.data() + i);
+    std::uint64_t word = eight_at(text.data() + i);
     std::uint64_t above = ~bytes_up_to_blank(word) & k_tops;
     std::uint64_t first_above = above & (~above + 1);
     std::uint64_t before = (first_above - 1) & k_tops;
