@@ -23,9 +23,6 @@ namespace fixed_text_detail {
 // Only the moves that a text of at most Capacity bytes can need are built.
 template <std::size_t Capacity>
 inline void copy_short(char* to, const char* from, std::size_t n) {
-  // Never more than the room: a longer text would be cut, not written past
-  // it, and the compiler then knows how far the moves may reach.
-  n = std::min(n, Capacity);
   if constexpr (Capacity >= 16) {
     if (n >= 16) {
       for (std::size_t i = 0; i + 16 < n; i += 16) {

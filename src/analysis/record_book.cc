@@ -55,7 +55,10 @@ detail_row record_row(const record_fields& record) {
 payment_item& put_payment(payment_item* payments, std::uint32_t at, const record_fields& record,
                           std::uint8_t kind, hash_key key) {
   payment_item& payment = payments[at];
-  std::string_view payee = record.payee;
+  // A record's payee is never longer than the payment's room (a payee line
+  // keeps 25 characters); cut to it here too, the copy below is seen to
+  // stay inside the room by the compiler as well.
+  std::string_view payee{record.payee.data(), std::min(record.payee.size(), sizeof payment.payee)};
   payment.payee_hash = hash_payee_name(payee, key);
   payment.amount = record.amount;
   payment.lead_time = 0;
